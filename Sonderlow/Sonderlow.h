@@ -1,0 +1,67 @@
+#pragma once
+// Follows a clean mono melody by its zero crossings and plays four sine
+// harmonics a settable number of octaves below it.
+#include <cstdint>
+
+#include "IPlug/VST3/IPlugVST3.h"
+
+using namespace iplug;
+
+enum EParams
+{
+  kF1 = 0,
+  kF2,
+  kF3,
+  kF4,
+  kGate,
+  kAttackSpeed,
+  kReleaseSpeed,
+  kSlide,
+  kRangeLow,
+  kRangeHigh,
+  kOctave,
+  kResponse,
+  kAttackLength,
+  kDecayLength,
+  kAttackPeak,
+  kF1Fade,
+  kF2Fade,
+  kF3Fade,
+  kF4Fade,
+  kNumParams
+};
+
+static_assert(kNumParams == 19, "the saved state and the host rely on 19 parameters");
+
+class Sonderlow final : public IPlugVST3
+{
+public:
+  explicit Sonderlow(const InstanceInfo& info);
+  ~Sonderlow() override;
+
+  void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override;
+
+  // Lets tests read the processor members.
+  friend struct SonderlowProbe;
+
+private:
+  // Processor state: set once by the constructor, then touched only by ProcessBlock.
+  double mHistory[512];
+  int32_t mHistoryPos;
+  float mSinceCrossing;
+  int32_t mNoteSamples;
+  float mHarmonicFade[4];
+  bool mWasPositive;
+  double mPrevSample;
+  float mPeriod;
+  float mOutPeriod;
+  long double mPhase;
+  float mCycleEnergy;
+  float mSmoothedLevel;
+  float mLevel;
+  int8_t mEnvDirection;
+  float mAmplitude;
+};
+
+// Creates one instance under the process-wide creation lock.
+Sonderlow* MakePlug();

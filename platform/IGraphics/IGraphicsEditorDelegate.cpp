@@ -1,0 +1,6 @@
+#include "IGraphicsEditorDelegate.h"
+
+namespace iplug
+{
+IGEditorDelegate::~IGEditorDelegate() = default;
+} // namespace iplug
