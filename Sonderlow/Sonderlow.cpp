@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "SonderlowEditor.h"
-#include "WDL/mutex.h"
 #include "config.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64, "the oscillator phase needs x87 extended precision");
@@ -258,11 +257,4 @@ void Sonderlow::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
                        (a[3] * y[3]) * static_cast<double>(mHarmonicFade[3]);
     outputs[0][i] = gain * sum;
   }
-}
-
-Sonderlow* MakePlug()
-{
-  static WDL_Mutex sMutex;
-  WDL_MutexLock lock(&sMutex);
-  return new Sonderlow(InstanceInfo());
 }

@@ -14,7 +14,7 @@ std::string Copy(const char* s, size_t maxLen)
 } // namespace
 
 IPlugAPIBase::IPlugAPIBase(const Config& c)
-  : IGEditorDelegate(c.nParams), IPluginBase(c.nParams, c.nPresets),
+  : IPluginBase(c.nParams, c.nPresets),
     mPluginName(Copy(c.pluginName, MAX_PLUGIN_NAME_LEN)),
     mProductName(Copy(c.productName, MAX_PLUGIN_NAME_LEN)),
     mMfrName(Copy(c.mfrName, MAX_PLUGIN_NAME_LEN)),
@@ -25,5 +25,9 @@ IPlugAPIBase::IPlugAPIBase(const Config& c)
   SetEditorSize(c.plugWidth, c.plugHeight);
 }
 
-IPlugAPIBase::~IPlugAPIBase() = default;
+IPlugAPIBase::~IPlugAPIBase()
+{
+  if (mTimer)
+    mTimer->Stop();
+}
 } // namespace iplug

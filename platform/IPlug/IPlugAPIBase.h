@@ -1,19 +1,24 @@
 #pragma once
 // The plug-in API object: editor delegate and plug-in base together, with
 // the names and identifiers of the configuration.
+#include <memory>
 #include <string>
 
 #include "IPlugConfig.h"
+#include "IPlugTimer.h"
 #include "IPluginBase.h"
-#include "../IGraphics/IGraphicsEditorDelegate.h"
 
 namespace iplug
 {
-class IPlugAPIBase : public IGEditorDelegate, public IPluginBase
+class IPlugAPIBase : public IPluginBase
 {
 public:
   explicit IPlugAPIBase(const Config& c);
+  // Stops the timer first, so that no tick reaches a half-destroyed object.
   ~IPlugAPIBase() override;
+
+  // The 20 ms user-interface timer's work.
+  virtual void OnTimer(Timer& timer) { (void)timer; }
 
   const char* GetPluginName() const { return mPluginName.c_str(); }
   const char* GetProductName() const { return mProductName.c_str(); }
@@ -35,5 +40,6 @@ protected:
   int mMfrID;
   bool mHasUI;
   bool mStateChunks;
+  std::unique_ptr<Timer> mTimer;
 };
 } // namespace iplug

@@ -7,6 +7,14 @@
 #include "IPlugParameter.h"
 #include "IPlugStructs.h"
 
+namespace Steinberg
+{
+namespace Linux
+{
+class IRunLoop;
+}
+} // namespace Steinberg
+
 namespace iplug
 {
 class IEditorDelegate
@@ -33,6 +41,8 @@ public:
   virtual bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize);
   // Asks the host for the context menu of a parameter at a point in view points.
   virtual bool PopupHostContextMenuForParam(int paramIdx, int x, int y) { (void)paramIdx; (void)x; (void)y; return false; }
+  // The host's run loop for the editor's timers and window events, while a view is attached.
+  virtual Steinberg::Linux::IRunLoop* GetRunLoop() { return nullptr; }
 
   // Delegate to editor.
   virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) { (void)paramIdx; (void)value; (void)normalized; }

@@ -2,9 +2,8 @@
 
 namespace iplug
 {
-IPluginBase::IPluginBase(int nParams, int nPresets)
+IPluginBase::IPluginBase(int nParams, int nPresets) : IGEditorDelegate(nParams)
 {
-  (void)nParams;
   for (int i = 0; i < nPresets; ++i)
     mPresets.emplace_back(new IPreset);
 }

@@ -8,11 +8,10 @@
 #include "IPlugConfig.h"
 #include "IPlugConstants.h"
 #include "IPlugStructs.h"
+#include "../IGraphics/IGraphicsEditorDelegate.h"
 
 namespace iplug
 {
-class IEditorDelegate;
-
 // One preset slot: a name and, once initialised, a snapshot of the values.
 struct IPreset
 {
@@ -21,11 +20,12 @@ struct IPreset
   IByteChunk mChunk;
 };
 
-class IPluginBase
+// Built after the editor delegate, which holds the parameter objects.
+class IPluginBase : public IGEditorDelegate
 {
 public:
   IPluginBase(int nParams, int nPresets);
-  virtual ~IPluginBase();
+  ~IPluginBase() override;
 
   int GetHost() const { return mHost; }
   int GetHostVersion() const { return mHostVersion; }
