@@ -23,6 +23,11 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
 bool IEditorDelegate::EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize)
 {
   (void)needsPlatformResize;
+  return EditorResizeFromDelegate(viewWidth, viewHeight);
+}
+
+bool IEditorDelegate::EditorResizeFromDelegate(int viewWidth, int viewHeight)
+{
   SetEditorSize(viewWidth, viewHeight);
   return true;
 }

@@ -37,8 +37,10 @@ public:
   virtual void EndInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
   // Reports a value the editor has already set (performEdit in VST 3).
   virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) { (void)paramIdx; (void)normalizedValue; }
-  // The editor window has a new size in view points; tells the host.
+  // The editor window has a new size in view points; tells the plug-in and the host.
   virtual bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize);
+  // Asks the host to resize the view when the size changed, then stores it.
+  virtual bool EditorResizeFromDelegate(int viewWidth, int viewHeight);
   // Asks the host for the context menu of a parameter at a point in view points.
   virtual bool PopupHostContextMenuForParam(int paramIdx, int x, int y) { (void)paramIdx; (void)x; (void)y; return false; }
   // The host's run loop for the editor's timers and window events, while a view is attached.
