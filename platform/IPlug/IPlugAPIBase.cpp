@@ -30,4 +30,51 @@ IPlugAPIBase::~IPlugAPIBase()
   if (mTimer)
     mTimer->Stop();
 }
+
+void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
+{
+  const IParam* param = GetParam(paramIdx);
+  if (!param)
+    return;
+  if (normalized)
+    value = param->FromNormalized(value);
+  if (!mParamChangesToEditor.Push(ParamTuple{paramIdx, value}))
+    mParamChangesOverflowed.store(true);
+}
+
+void IPlugAPIBase::DrainParamChangesToEditor(bool deliver)
+{
+  // Bounded by what is there now, so a producer that keeps pushing cannot
+  // hold the tick.
+  size_t n = mParamChangesToEditor.ElementsAvailable();
+  ParamTuple p;
+  while (n-- > 0 && mParamChangesToEditor.Pop(p))
+  {
+    if (deliver)
+      SendParameterValueFromDelegate(p.idx, p.value, false);
+  }
+}
+
+void IPlugAPIBase::OnTimer(Timer& timer)
+{
+  (void)timer;
+  if (mParamChangesOverflowed.exchange(false))
+  {
+    // What is queued is older than the current values sent below.
+    DrainParamChangesToEditor(false);
+    for (int i = 0; i < NParams(); ++i)
+      SendParameterValueFromDelegate(i, GetParam(i)->Value(), false);
+  }
+  else
+  {
+    DrainParamChangesToEditor(true);
+  }
+}
+
+void IPlugAPIBase::OnUIOpen()
+{
+  DrainParamChangesToEditor(false);
+  mParamChangesOverflowed.store(false);
+  IPluginBase::OnUIOpen();
+}
 } // namespace iplug

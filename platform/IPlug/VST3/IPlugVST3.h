@@ -2,6 +2,7 @@
 // The VST 3 platform base a plug-in class derives from.
 #include "../IPlugAPIBase.h"
 #include "../IPlugProcessor.h"
+#include "IPlugVST3_ControllerBase.h"
 
 namespace iplug
 {
@@ -9,12 +10,6 @@ class IPlugVST3ProcessorBase : public IPlugProcessor
 {
 public:
   explicit IPlugVST3ProcessorBase(const Config& c) : IPlugProcessor(c) {}
-};
-
-class IPlugVST3ControllerBase
-{
-public:
-  virtual ~IPlugVST3ControllerBase() = default;
 };
 
 class IPlugVST3 : public IPlugAPIBase, public IPlugVST3ProcessorBase, public IPlugVST3ControllerBase
