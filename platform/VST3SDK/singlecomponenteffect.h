@@ -1,0 +1,82 @@
+#pragma once
+// One object that is at the same time the VST 3 component, its audio
+// processor and its own edit controller (with unit information).
+#include <atomic>
+
+#include "public.sdk/source/vst/vstbus.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+namespace Steinberg
+{
+namespace Vst
+{
+class SingleComponentEffect : public EditControllerEx1, public IComponent, public IAudioProcessor
+{
+public:
+  SingleComponentEffect();
+  ~SingleComponentEffect() override;
+
+  // Bus helpers for initialize.
+  AudioBus* addAudioInput(const TChar* name, SpeakerArrangement arr, BusType busType = kMain,
+                          int32 flags = BusInfo::kDefaultActive);
+  AudioBus* addAudioOutput(const TChar* name, SpeakerArrangement arr, BusType busType = kMain,
+                           int32 flags = BusInfo::kDefaultActive);
+  EventBus* addEventInput(const TChar* name, int32 channels = 16, BusType busType = kMain,
+                          int32 flags = BusInfo::kDefaultActive);
+  EventBus* addEventOutput(const TChar* name, int32 channels = 16, BusType busType = kMain,
+                           int32 flags = BusInfo::kDefaultActive);
+  tresult removeAudioBusses();
+  tresult removeEventBusses();
+
+  // IPluginBase: a second initialize without terminate answers kResultFalse
+  // and changes nothing; terminate removes buses and parameters and lets go
+  // of the host context.
+  tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
+  tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+
+  // IEditController: the state calls of component and controller share names.
+  tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
+  tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
+
+  // IComponent
+  tresult PLUGIN_API getControllerClassId(TUID classID) SMTG_OVERRIDE;
+  tresult PLUGIN_API setIoMode(IoMode mode) SMTG_OVERRIDE;
+  int32 PLUGIN_API getBusCount(MediaType type, BusDirection dir) SMTG_OVERRIDE;
+  tresult PLUGIN_API getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& info) SMTG_OVERRIDE;
+  tresult PLUGIN_API getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) SMTG_OVERRIDE;
+  tresult PLUGIN_API activateBus(MediaType type, BusDirection dir, int32 index, TBool state) SMTG_OVERRIDE;
+  tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+
+  // IAudioProcessor
+  tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                        int32 numOuts) SMTG_OVERRIDE;
+  tresult PLUGIN_API getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) SMTG_OVERRIDE;
+  tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
+  uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE { return 0; }
+  tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
+  tresult PLUGIN_API setProcessing(TBool state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
+  tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE { (void)data; return kNotImplemented; }
+  uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE { return kNoTail; }
+
+  // FUnknown. The connection point of ComponentBase is not offered: the
+  // object is its own controller and has no peer to talk to.
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
+  // Atomic; release answers the count its own decrement produced.
+  uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
+  uint32 PLUGIN_API release() SMTG_OVERRIDE;
+
+  OBJ_METHODS(SingleComponentEffect, EditControllerEx1)
+
+protected:
+  BusList* getBusList(MediaType type, BusDirection dir);
+
+  BusList audioInputs;
+  BusList audioOutputs;
+  BusList eventInputs;
+  BusList eventOutputs;
+  ProcessSetup processSetup;
+};
+} // namespace Vst
+} // namespace Steinberg
