@@ -1,0 +1,506 @@
+// sonderlow-host: a small command-line VST 3 host. Loads a Linux bundle the
+// way hosts do, shows what its factory offers and renders mono WAV files
+// through the plug-in.
+#include <sndfile.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "HostKit.h"
+#include "Melody.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace sonderlow::host;
+
+namespace
+{
+const char* kUsage =
+  "usage:\n"
+  "  sonderlow-host info BUNDLE\n"
+  "      the factory's vendor and classes\n"
+  "  sonderlow-host params BUNDLE\n"
+  "      the instance's parameters: id, name, range and default\n"
+  "  sonderlow-host render BUNDLE IN.wav OUT.wav [options]\n"
+  "      passes a mono WAV file through the plug-in\n"
+  "      --block N            block size in samples (default 512)\n"
+  "      --rate R             sample rate for the plug-in and OUT.wav (default: that of IN.wav)\n"
+  "      --float32|--float64  sample size of the processing (default 32-bit)\n"
+  "      --format F           OUT.wav samples: float (default), double, pcm16, pcm24\n"
+  "      --set P=V            parameter P (id or name) to normalised value V in [0, 1]\n"
+  "      --set-plain P=V      parameter P to value V in its own units\n"
+  "      --load-state FILE    restore a saved state before rendering\n"
+  "      --save-state FILE    save the state after rendering\n"
+  "  sonderlow-host melody OUT.wav [--rate R]\n"
+  "      writes the demo melody (32-bit float WAV)\n";
+
+int Fail(const std::string& message)
+{
+  std::fprintf(stderr, "sonderlow-host: %s\n", message.c_str());
+  return 1;
+}
+
+std::string Utf16ToUtf8(const char16* s, size_t max)
+{
+  std::string out;
+  for (size_t i = 0; i < max && s[i]; ++i)
+  {
+    uint32_t cp = static_cast<uint16_t>(s[i]);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < max && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint16_t>(s[++i]) - 0xDC00);
+    else if (cp >= 0xD800 && cp <= 0xDFFF)
+      cp = 0xFFFD;
+    if (cp < 0x80)
+      out += static_cast<char>(cp);
+    else if (cp < 0x800)
+    {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    else if (cp < 0x10000)
+    {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    else
+    {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A text field of fixed width, not necessarily terminated.
+std::string Field(const char8* s, size_t width) { return std::string(s, strnlen(s, width)); }
+
+std::string Hex(const TUID id)
+{
+  std::string s;
+  char b[3];
+  for (int i = 0; i < 16; ++i)
+  {
+    std::snprintf(b, sizeof(b), "%02X", static_cast<unsigned char>(id[i]));
+    s += b;
+  }
+  return s;
+}
+
+bool ParseInt(const std::string& text, long min, long max, long& value)
+{
+  if (text.empty())
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max)
+    return false;
+  value = v;
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double& value)
+{
+  if (text.empty())
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v))
+    return false;
+  value = v;
+  return true;
+}
+
+// The loaded bundle with one factory reference and the instance, with the
+// host objects it holds; released in the order a host releases them.
+struct Session
+{
+  std::unique_ptr<Module> module;
+  IPtr<IPluginFactory> factory;
+  PClassInfo classInfo{};
+  HostApplication hostApp;
+  ComponentHandler handler;
+  std::unique_ptr<Instance> instance;
+
+  ~Session()
+  {
+    instance.reset();
+    factory = nullptr;
+    module.reset();
+  }
+
+  bool open(const std::string& bundle, std::string& error)
+  {
+    // ModuleExit and dlclose as hosts call them, but the code stays mapped
+    // until the process ends: the libraries a module brings in (drawing,
+    // fonts) may keep allocations or threads that do not survive unloading,
+    // and hosts have those libraries loaded themselves anyway.
+    module = Module::load(bundle, error, Module::Residency::kStayResident);
+    if (!module)
+      return false;
+    factory = module->factory();
+    if (!factory)
+    {
+      error = module->modulePath() + ": GetPluginFactory returns no factory";
+      return false;
+    }
+    return true;
+  }
+
+  // An initialized instance of the bundle's audio effect class.
+  bool createInstance(std::string& error)
+  {
+    if (findAudioEffectClass(factory.get(), classInfo) < 0)
+    {
+      error = "the bundle has no audio effect class";
+      return false;
+    }
+    instance = Instance::create(factory.get(), classInfo.cid, &hostApp, &handler, error);
+    return instance != nullptr;
+  }
+};
+
+int Info(const std::string& bundle)
+{
+  Session s;
+  std::string error;
+  if (!s.open(bundle, error))
+    return Fail(error);
+
+  PFactoryInfo fi;
+  if (s.factory->getFactoryInfo(&fi) != kResultOk)
+    return Fail("getFactoryInfo fails");
+  std::printf("module:  %s\n", s.module->modulePath().c_str());
+  std::printf("vendor:  %s\n", Field(fi.vendor, sizeof(fi.vendor)).c_str());
+  std::printf("url:     %s\n", Field(fi.url, sizeof(fi.url)).c_str());
+  std::printf("email:   %s\n", Field(fi.email, sizeof(fi.email)).c_str());
+  std::printf("flags:   0x%X%s\n", static_cast<unsigned>(fi.flags), (fi.flags & PFactoryInfo::kUnicode) ? " (unicode)" : "");
+
+  auto f2 = FUnknownPtr<IPluginFactory2>(s.factory.get());
+  auto f3 = FUnknownPtr<IPluginFactory3>(s.factory.get());
+  const int32 n = s.factory->countClasses();
+  std::printf("classes: %d\n", n);
+  for (int32 i = 0; i < n; ++i)
+  {
+    PClassInfo ci;
+    if (s.factory->getClassInfo(i, &ci) != kResultOk)
+      return Fail("getClassInfo fails for class " + std::to_string(i));
+    std::printf("class %d\n", i);
+    std::printf("  id:           %s\n", Hex(ci.cid).c_str());
+    std::printf("  category:     %s\n", Field(ci.category, sizeof(ci.category)).c_str());
+    std::printf("  name:         %s\n", Field(ci.name, sizeof(ci.name)).c_str());
+    std::printf("  cardinality:  %d\n", ci.cardinality);
+    PClassInfoW w;
+    PClassInfo2 c2;
+    if (f3 && f3->getClassInfoUnicode(i, &w) == kResultOk)
+    {
+      std::printf("  name (UTF-16): %s\n", Utf16ToUtf8(w.name, PClassInfo::kNameSize).c_str());
+      std::printf("  flags:        %u\n", w.classFlags);
+      std::printf("  subcategories: %s\n", Field(w.subCategories, sizeof(w.subCategories)).c_str());
+      std::printf("  vendor:       %s\n", Utf16ToUtf8(w.vendor, PClassInfoW::kVendorSize).c_str());
+      std::printf("  version:      %s\n", Utf16ToUtf8(w.version, PClassInfoW::kVersionSize).c_str());
+      std::printf("  sdk version:  %s\n", Utf16ToUtf8(w.sdkVersion, PClassInfoW::kVersionSize).c_str());
+    }
+    else if (f2 && f2->getClassInfo2(i, &c2) == kResultOk)
+    {
+      std::printf("  flags:        %u\n", c2.classFlags);
+      std::printf("  subcategories: %s\n", Field(c2.subCategories, sizeof(c2.subCategories)).c_str());
+      std::printf("  vendor:       %s\n", Field(c2.vendor, sizeof(c2.vendor)).c_str());
+      std::printf("  version:      %s\n", Field(c2.version, sizeof(c2.version)).c_str());
+      std::printf("  sdk version:  %s\n", Field(c2.sdkVersion, sizeof(c2.sdkVersion)).c_str());
+    }
+  }
+  return 0;
+}
+
+struct ParamSetting
+{
+  std::string name;
+  double value;
+  bool plain;
+};
+
+// Finds a parameter by its id or its title.
+bool FindParam(IEditController* c, const std::string& name, ParameterInfo& found)
+{
+  long id = -1;
+  const bool numeric = ParseInt(name, 0, std::numeric_limits<int32_t>::max(), id);
+  const int32 n = c->getParameterCount();
+  for (int32 i = 0; i < n; ++i)
+  {
+    ParameterInfo info{};
+    if (c->getParameterInfo(i, info) != kResultOk)
+      continue;
+    if ((numeric && info.id == static_cast<ParamID>(id)) ||
+        (!numeric && Utf16ToUtf8(info.title, sizeof(info.title) / sizeof(info.title[0])) == name))
+    {
+      found = info;
+      return true;
+    }
+  }
+  return false;
+}
+
+int Params(const std::string& bundle)
+{
+  Session s;
+  std::string error;
+  if (!s.open(bundle, error) || !s.createInstance(error))
+    return Fail(error);
+  IEditController* c = s.instance->controller();
+  const int32 n = c->getParameterCount();
+  std::printf("%-6s %-16s %-24s %s\n", "id", "name", "range", "default");
+  for (int32 i = 0; i < n; ++i)
+  {
+    ParameterInfo info{};
+    if (c->getParameterInfo(i, info) != kResultOk)
+      continue;
+    String128 text = {};
+    std::string def;
+    if (c->getParamStringByValue(info.id, info.defaultNormalizedValue, text) == kResultOk)
+      def = Utf16ToUtf8(text, 128);
+    char range[64];
+    std::snprintf(range, sizeof(range), "%g to %g", c->normalizedParamToPlain(info.id, 0.0),
+                  c->normalizedParamToPlain(info.id, 1.0));
+    std::printf("%-6u %-16s %-24s %s %s\n", info.id, Utf16ToUtf8(info.title, 128).c_str(), range, def.c_str(),
+                Utf16ToUtf8(info.units, 128).c_str());
+  }
+  return 0;
+}
+
+struct RenderOptions
+{
+  long block = 512;
+  long rate = 0;
+  int32 sampleSize = kSample32;
+  int format = SF_FORMAT_FLOAT;
+  std::vector<ParamSetting> params;
+  std::string loadState, saveState;
+};
+
+struct SndFile
+{
+  SNDFILE* f = nullptr;
+  ~SndFile()
+  {
+    if (f)
+      sf_close(f);
+  }
+};
+
+int Render(const std::string& bundle, const std::string& inPath, const std::string& outPath, const RenderOptions& o)
+{
+  SF_INFO inInfo{};
+  SndFile in;
+  in.f = sf_open(inPath.c_str(), SFM_READ, &inInfo);
+  if (!in.f)
+    return Fail(inPath + ": " + sf_strerror(nullptr));
+  if (inInfo.channels != 1)
+    return Fail(inPath + ": " + std::to_string(inInfo.channels) + " channels; the plug-in takes a mono file");
+  const long rate = o.rate > 0 ? o.rate : inInfo.samplerate;
+
+  Session s;
+  std::string error;
+  if (!s.open(bundle, error) || !s.createInstance(error))
+    return Fail(error);
+  IEditController* c = s.instance->controller();
+
+  if (!o.loadState.empty())
+  {
+    FileStream state(o.loadState, FileStream::Mode::kRead);
+    if (!state.isOpen())
+      return Fail(state.error());
+    if (s.instance->loadState(state) != kResultOk)
+      return Fail(o.loadState + ": the plug-in does not accept this state");
+  }
+
+  BlockRunner runner(*s.instance, o.sampleSize, static_cast<int32>(o.block), static_cast<double>(rate));
+  for (const ParamSetting& ps : o.params)
+  {
+    ParameterInfo info{};
+    if (!FindParam(c, ps.name, info))
+      return Fail("no parameter " + ps.name + " (see the params command)");
+    double normalized = ps.value;
+    if (ps.plain)
+    {
+      const double lo = c->normalizedParamToPlain(info.id, 0.0);
+      const double hi = c->normalizedParamToPlain(info.id, 1.0);
+      if (ps.value < std::min(lo, hi) || ps.value > std::max(lo, hi))
+        return Fail(ps.name + "=" + std::to_string(ps.value) + " lies outside the parameter's range");
+      normalized = c->plainParamToNormalized(info.id, ps.value);
+    }
+    if (!(normalized >= 0.0 && normalized <= 1.0))
+      return Fail(ps.name + ": a normalised value lies between 0 and 1");
+    c->setParamNormalized(info.id, normalized);
+    runner.queue(info.id, normalized);
+  }
+
+  if (!runner.start(error))
+    return Fail(error);
+
+  SF_INFO outInfo{};
+  outInfo.samplerate = static_cast<int>(rate);
+  outInfo.channels = 1;
+  outInfo.format = SF_FORMAT_WAV | o.format;
+  SndFile out;
+  out.f = sf_open(outPath.c_str(), SFM_WRITE, &outInfo);
+  if (!out.f)
+    return Fail(outPath + ": " + sf_strerror(nullptr));
+  if (o.format == SF_FORMAT_PCM_16 || o.format == SF_FORMAT_PCM_24)
+    sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+  std::vector<double> inBuf(static_cast<size_t>(o.block)), outBuf(static_cast<size_t>(o.block));
+  for (;;)
+  {
+    const sf_count_t n = sf_readf_double(in.f, inBuf.data(), o.block);
+    if (n <= 0)
+      break;
+    if (runner.process(inBuf.data(), outBuf.data(), static_cast<int32>(n)) != kResultOk)
+      return Fail("process fails");
+    if (sf_writef_double(out.f, outBuf.data(), n) != n)
+      return Fail(outPath + ": " + sf_strerror(out.f));
+  }
+  if (sf_error(in.f) != SF_ERR_NO_ERROR)
+    return Fail(inPath + ": " + sf_strerror(in.f));
+  runner.stop();
+  if (sf_close(out.f) != 0)
+  {
+    out.f = nullptr;
+    return Fail(outPath + ": the file could not be completed");
+  }
+  out.f = nullptr;
+
+  if (!o.saveState.empty())
+  {
+    FileStream state(o.saveState, FileStream::Mode::kWrite);
+    if (!state.isOpen())
+      return Fail(state.error());
+    if (s.instance->component()->getState(&state) != kResultOk || !state.close())
+    {
+      std::remove(o.saveState.c_str());
+      return Fail(o.saveState + ": the state could not be saved");
+    }
+  }
+  return 0;
+}
+
+int Melody(const std::string& outPath, long rate)
+{
+  sonderlow::MelodyOptions mo;
+  mo.sampleRate = static_cast<double>(rate);
+  const std::vector<double> melody = sonderlow::MakeMelody(mo);
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(rate);
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SndFile out;
+  out.f = sf_open(outPath.c_str(), SFM_WRITE, &info);
+  if (!out.f)
+    return Fail(outPath + ": " + sf_strerror(nullptr));
+  const sf_count_t n = static_cast<sf_count_t>(melody.size());
+  if (sf_writef_double(out.f, melody.data(), n) != n)
+    return Fail(outPath + ": " + sf_strerror(out.f));
+  const int closed = sf_close(out.f);
+  out.f = nullptr;
+  if (closed != 0)
+    return Fail(outPath + ": the file could not be completed");
+  return 0;
+}
+
+bool ParseSetting(const std::string& arg, bool plain, ParamSetting& s)
+{
+  const size_t eq = arg.rfind('=');
+  if (eq == std::string::npos || eq == 0)
+    return false;
+  s.name = arg.substr(0, eq);
+  s.plain = plain;
+  return ParseDouble(arg.substr(eq + 1), s.value);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "-h" || args[0] == "--help")
+  {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  const std::string& cmd = args[0];
+  auto usage = [](const std::string& why) {
+    std::fprintf(stderr, "sonderlow-host: %s\n%s", why.c_str(), kUsage);
+    return 2;
+  };
+
+  if ((cmd == "info" || cmd == "params") && args.size() == 2)
+    return cmd == "info" ? Info(args[1]) : Params(args[1]);
+
+  if (cmd == "melody" && args.size() >= 2)
+  {
+    long rate = 44100;
+    for (size_t i = 2; i < args.size(); ++i)
+    {
+      if (args[i] == "--rate" && i + 1 < args.size() && ParseInt(args[i + 1], 1000, 768000, rate))
+        ++i;
+      else
+        return usage("bad option " + args[i]);
+    }
+    return Melody(args[1], rate);
+  }
+
+  if (cmd == "render" && args.size() >= 4)
+  {
+    RenderOptions o;
+    for (size_t i = 4; i < args.size(); ++i)
+    {
+      const std::string& a = args[i];
+      const bool hasValue = i + 1 < args.size();
+      ParamSetting ps;
+      if (a == "--float32")
+        o.sampleSize = kSample32;
+      else if (a == "--float64")
+        o.sampleSize = kSample64;
+      else if (a == "--block" && hasValue && ParseInt(args[i + 1], 1, 1 << 20, o.block))
+        ++i;
+      else if (a == "--rate" && hasValue && ParseInt(args[i + 1], 1000, 768000, o.rate))
+        ++i;
+      else if (a == "--format" && hasValue)
+      {
+        const std::string& f = args[++i];
+        if (f == "float")
+          o.format = SF_FORMAT_FLOAT;
+        else if (f == "double")
+          o.format = SF_FORMAT_DOUBLE;
+        else if (f == "pcm16")
+          o.format = SF_FORMAT_PCM_16;
+        else if (f == "pcm24")
+          o.format = SF_FORMAT_PCM_24;
+        else
+          return usage("unknown format " + f);
+      }
+      else if ((a == "--set" || a == "--set-plain") && hasValue && ParseSetting(args[i + 1], a == "--set-plain", ps))
+      {
+        o.params.push_back(ps);
+        ++i;
+      }
+      else if (a == "--load-state" && hasValue)
+        o.loadState = args[++i];
+      else if (a == "--save-state" && hasValue)
+        o.saveState = args[++i];
+      else
+        return usage("bad option " + a + (hasValue ? " " + args[i + 1] : std::string()));
+    }
+    return Render(args[1], args[2], args[3], o);
+  }
+  return usage("unknown command or missing arguments");
+}
