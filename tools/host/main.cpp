@@ -259,7 +259,7 @@ int Params(const std::string& bundle)
     return Fail(error);
   IEditController* c = s.instance->controller();
   const int32 n = c->getParameterCount();
-  std::printf("%-6s %-16s %-24s %s\n", "id", "name", "range", "default");
+  std::printf("%-10s %-16s %-24s %s\n", "id", "name", "range", "default");
   for (int32 i = 0; i < n; ++i)
   {
     ParameterInfo info{};
@@ -272,7 +272,7 @@ int Params(const std::string& bundle)
     char range[64];
     std::snprintf(range, sizeof(range), "%g to %g", c->normalizedParamToPlain(info.id, 0.0),
                   c->normalizedParamToPlain(info.id, 1.0));
-    std::printf("%-6u %-16s %-24s %s %s\n", info.id, Utf16ToUtf8(info.title, 128).c_str(), range, def.c_str(),
+    std::printf("%-10u %-16s %-24s %s %s\n", info.id, Utf16ToUtf8(info.title, 128).c_str(), range, def.c_str(),
                 Utf16ToUtf8(info.units, 128).c_str());
   }
   return 0;
