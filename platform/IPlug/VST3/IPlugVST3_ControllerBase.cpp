@@ -233,9 +233,10 @@ tresult IPlugVST3ControllerBase::SetParamNormalized(IPlugAPIBase* pPlug, Paramet
 
 tresult IPlugVST3ControllerBase::GetUnitInfo(int32 unitIndex, UnitInfo& info)
 {
-  if (!mController || unitIndex < 0 || unitIndex >= mController->getUnitCount())
+  // The SDK's own answers, not the VST 3 object's overrides that lead here.
+  if (!mController || unitIndex < 0 || unitIndex >= mController->EditControllerEx1::getUnitCount())
     return kResultFalse;
-  return mController->getUnitInfo(unitIndex, info);
+  return mController->EditControllerEx1::getUnitInfo(unitIndex, info);
 }
 
 tresult IPlugVST3ControllerBase::GetProgramListInfo(IPlugAPIBase* pPlug, int32 listIndex, ProgramListInfo& info)

@@ -50,7 +50,7 @@ bool IPlugVST3State::SetState(IPlugAPIBase* pPlug, Vst::Parameter* bypassParamet
   IByteChunk chunk;
   while (chunk.Size() < kMaxStateSize)
   {
-    uint8_t buffer[128];
+    uint8_t buffer[128] = {};
     int32 got = 0;
     const tresult result = stream->read(buffer, sizeof(buffer), &got);
     if (got <= 0)
