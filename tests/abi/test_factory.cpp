@@ -250,6 +250,35 @@ TEST_F(BundleTest, SharedThenRebuiltFactory)
   EXPECT_EQ(c->release(), 0u);
 }
 
+TEST_F(BundleTest, FactoryTakenAndGivenBackFromTwoThreads)
+{
+  // Hosts are asked to keep to one thread here; one that does not must still
+  // never be handed a factory that is being destroyed.
+  factory = nullptr;
+  std::atomic<int> ready{0};
+  std::atomic<int> wrong{0};
+  auto churn = [&] {
+    ++ready;
+    while (ready.load() < 2)
+      std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i)
+    {
+      IPluginFactory* f = CallGetPluginFactory(module);
+      if (!f || f->countClasses() != 1)
+        ++wrong;
+      if (f)
+        f->release();
+    }
+  };
+  std::thread t0(churn), t1(churn);
+  t0.join();
+  t1.join();
+  EXPECT_EQ(wrong.load(), 0);
+  IPluginFactory* f = CallGetPluginFactory(module);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->release(), 0u) << "every reference was given back";
+}
+
 TEST_F(BundleTest, ClassIdDifferingInAnyByteGetsNoInstance)
 {
   for (int i = 0; i < 16; ++i)
