@@ -2,6 +2,7 @@
 // way hosts do, shows what its factory offers and renders mono WAV files
 // through the plug-in.
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -288,15 +289,34 @@ struct RenderOptions
   std::string loadState, saveState;
 };
 
+// An open sound file; one being written is removed again unless keep() was
+// called, so that a failed render leaves no half-written output.
 struct SndFile
 {
   SNDFILE* f = nullptr;
+  std::string removeOnFailure;
+
+  bool keep()
+  {
+    removeOnFailure.clear();
+    const bool ok = sf_close(f) == 0;
+    f = nullptr;
+    return ok;
+  }
   ~SndFile()
   {
     if (f)
       sf_close(f);
+    if (!removeOnFailure.empty())
+      std::remove(removeOnFailure.c_str());
   }
 };
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 int Render(const std::string& bundle, const std::string& inPath, const std::string& outPath, const RenderOptions& o)
 {
@@ -307,6 +327,8 @@ int Render(const std::string& bundle, const std::string& inPath, const std::stri
     return Fail(inPath + ": " + sf_strerror(nullptr));
   if (inInfo.channels != 1)
     return Fail(inPath + ": " + std::to_string(inInfo.channels) + " channels; the plug-in takes a mono file");
+  if (SameFile(inPath, outPath))
+    return Fail(outPath + ": the output would overwrite the input");
   const long rate = o.rate > 0 ? o.rate : inInfo.samplerate;
 
   Session s;
@@ -356,6 +378,7 @@ int Render(const std::string& bundle, const std::string& inPath, const std::stri
   out.f = sf_open(outPath.c_str(), SFM_WRITE, &outInfo);
   if (!out.f)
     return Fail(outPath + ": " + sf_strerror(nullptr));
+  out.removeOnFailure = outPath;
   if (o.format == SF_FORMAT_PCM_16 || o.format == SF_FORMAT_PCM_24)
     sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
@@ -373,12 +396,8 @@ int Render(const std::string& bundle, const std::string& inPath, const std::stri
   if (sf_error(in.f) != SF_ERR_NO_ERROR)
     return Fail(inPath + ": " + sf_strerror(in.f));
   runner.stop();
-  if (sf_close(out.f) != 0)
-  {
-    out.f = nullptr;
+  if (!out.keep())
     return Fail(outPath + ": the file could not be completed");
-  }
-  out.f = nullptr;
 
   if (!o.saveState.empty())
   {
@@ -407,12 +426,11 @@ int Melody(const std::string& outPath, long rate)
   out.f = sf_open(outPath.c_str(), SFM_WRITE, &info);
   if (!out.f)
     return Fail(outPath + ": " + sf_strerror(nullptr));
+  out.removeOnFailure = outPath;
   const sf_count_t n = static_cast<sf_count_t>(melody.size());
   if (sf_writef_double(out.f, melody.data(), n) != n)
     return Fail(outPath + ": " + sf_strerror(out.f));
-  const int closed = sf_close(out.f);
-  out.f = nullptr;
-  if (closed != 0)
+  if (!out.keep())
     return Fail(outPath + ": the file could not be completed");
   return 0;
 }
