@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
@@ -114,12 +115,86 @@ public:
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
 
+// The host context: a host application with a name, or (without a name)
+// a context that offers no interface at all.
+class TestHostContext : public Steinberg::Vst::IHostApplication
+{
+public:
+  explicit TestHostContext(const char* name) : mName(name ? name : ""), mHasApplication(name != nullptr) {}
+
+  Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override
+  {
+    size_t i = 0;
+    for (; i < mName.size() && i < 127; ++i)
+      name[i] = static_cast<Steinberg::Vst::TChar>(static_cast<unsigned char>(mName[i]));
+    name[i] = 0;
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return Steinberg::kNotImplemented;
+  }
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+  {
+    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid) ||
+        (mHasApplication && Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IHostApplication::iid)))
+    {
+      *obj = this;
+      return Steinberg::kResultOk;
+    }
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  // Lives on the test's stack.
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+  std::string mName;
+  bool mHasApplication;
+};
+
 // The SDK's edit controller with its parameter container opened up.
 class TestController : public Steinberg::Vst::EditControllerEx1
 {
 public:
   Steinberg::Vst::ParameterContainer& Parameters() { return parameters; }
 };
+
+// An interface implemented by an object on the test's stack: no other
+// interfaces, no counting.
+template <class Interface>
+class OnStack : public Interface
+{
+public:
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+// Every parameter's value, in index order.
+inline std::vector<double> ParamValues(const iplug::IPlugAPIBase& plug)
+{
+  std::vector<double> v;
+  for (int i = 0; i < plug.NParams(); ++i)
+    v.push_back(plug.GetParam(i)->Value());
+  return v;
+}
+
+// Every parameter's value at one normalised position of its range.
+inline std::vector<double> ValuesAt(double normalized)
+{
+  auto plug = NewPlug();
+  std::vector<double> v;
+  for (int i = 0; i < kNumParams; ++i)
+    v.push_back(plug->GetParam(i)->FromNormalized(normalized));
+  return v;
+}
 
 // Little-endian bytes of values, for building state images.
 inline void PutDouble(std::vector<uint8_t>& b, double v)

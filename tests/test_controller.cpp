@@ -80,10 +80,7 @@ struct EditorTest : ::testing::Test
 
 std::vector<double> Values(const IPlugAPIBase& plug)
 {
-  std::vector<double> v;
-  for (int i = 0; i < plug.NParams(); ++i)
-    v.push_back(plug.GetParam(i)->Value());
-  return v;
+  return ParamValues(plug);
 }
 
 // What the editor shows, which went through a normalised value.

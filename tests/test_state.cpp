@@ -22,10 +22,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<double> Values(const IPlugAPIBase& plug)
 {
-  std::vector<double> v;
-  for (int i = 0; i < plug.NParams(); ++i)
-    v.push_back(plug.GetParam(i)->Value());
-  return v;
+  return ParamValues(plug);
 }
 
 std::vector<double> Defaults()
@@ -37,11 +34,7 @@ std::vector<double> Defaults()
 // A value inside every parameter's range that differs from its default.
 std::vector<double> Moved()
 {
-  auto plug = NewPlug();
-  std::vector<double> v;
-  for (int i = 0; i < kNumParams; ++i)
-    v.push_back(plug->GetParam(i)->FromNormalized(0.9));
-  return v;
+  return ValuesAt(0.9);
 }
 
 // A plug-in set up as a host would have it: controller side initialised, so
