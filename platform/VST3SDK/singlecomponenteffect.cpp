@@ -64,13 +64,17 @@ tresult SingleComponentEffect::removeEventBusses()
 
 tresult PLUGIN_API SingleComponentEffect::initialize(FUnknown* context)
 {
-  return EditControllerEx1::initialize(context);
+  if (initialized || EditControllerEx1::initialize(context) != kResultOk)
+    return kResultFalse;
+  initialized = true;
+  return kResultOk;
 }
 
 tresult PLUGIN_API SingleComponentEffect::terminate()
 {
   removeAudioBusses();
   removeEventBusses();
+  initialized = false;
   return EditControllerEx1::terminate();
 }
 

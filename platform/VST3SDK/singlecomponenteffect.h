@@ -77,6 +77,8 @@ protected:
   BusList eventInputs;
   BusList eventOutputs;
   ProcessSetup processSetup;
+  // A host context may be null, so the context alone cannot tell.
+  bool initialized = false;
 };
 } // namespace Vst
 } // namespace Steinberg

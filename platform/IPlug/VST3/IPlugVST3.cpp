@@ -196,9 +196,13 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
   return SetParamNormalized(this, parameters, tag, value);
 }
 
+// The SDK's version throws for an index out of range. Not through the
+// controller base: its GetUnitInfo asks the controller, which is this call.
 tresult PLUGIN_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info)
 {
-  return GetUnitInfo(unitIndex, info);
+  if (unitIndex < 0 || unitIndex >= getUnitCount())
+    return kResultFalse;
+  return EditControllerEx1::getUnitInfo(unitIndex, info);
 }
 
 tresult PLUGIN_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
