@@ -377,6 +377,10 @@ TEST_F(EditorTest, HostChangesReachTheEditorAtTheNextTick)
   host.Set(0x62706173, 1.0);
   host.Set(kF2, kNaN);
   host.Set(19, 0.5);
+  plug.SendParameterValueFromAPI(kF3, kNaN, true);
+  plug.SendParameterValueFromAPI(kF3, kNaN, false);
+  plug.SendParameterValueFromAPI(kNumParams, 0.5, true);
+  plug.SendParameterValueFromAPI(-1, 0.5, true);
   plug.Tick();
   EXPECT_TRUE(plug.updates.empty());
 }

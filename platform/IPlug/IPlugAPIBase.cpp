@@ -1,5 +1,7 @@
 #include "IPlugAPIBase.h"
 
+#include <cmath>
+
 namespace iplug
 {
 namespace
@@ -34,7 +36,7 @@ IPlugAPIBase::~IPlugAPIBase()
 void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
 {
   const IParam* param = GetParam(paramIdx);
-  if (!param)
+  if (!param || std::isnan(value))
     return;
   if (normalized)
     value = param->FromNormalized(value);
