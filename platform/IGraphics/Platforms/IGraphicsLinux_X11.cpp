@@ -1,0 +1,628 @@
+#include "IGraphicsLinux_X11.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "../Drawing/IGraphicsCairo.h"
+#include "../IGraphicsEditorDelegate.h"
+#include "base/source/fobject.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+namespace iplug
+{
+namespace igraphics
+{
+namespace
+{
+using Steinberg::Linux::IRunLoop;
+
+// X errors of the connections in use, caught while a trap is active. Xlib has
+// one error handler per process: ours notes errors of trapped connections and
+// passes every other one to the handler that was installed before the first
+// trap. Traps nest and run on the user-interface thread only.
+class ErrorTrap
+{
+public:
+  explicit ErrorTrap(Display* display) : mDisplay(display), mOuter(sInnermost)
+  {
+    sInnermost = this;
+    mPrevious = XSetErrorHandler(&ErrorTrap::Handler);
+  }
+
+  // Collects the errors of what was sent, then puts the previous handler back.
+  ~ErrorTrap()
+  {
+    if (mDisplay)
+      XSync(mDisplay, False);
+    XSetErrorHandler(mPrevious);
+    sInnermost = mOuter;
+  }
+
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // True when any request sent so far on the connection failed.
+  bool Failed()
+  {
+    if (mDisplay)
+      XSync(mDisplay, False);
+    return mErrors > 0;
+  }
+
+  // The connection is about to close: no trap may touch it afterwards.
+  static void Forget(Display* display)
+  {
+    for (ErrorTrap* t = sInnermost; t; t = t->mOuter)
+    {
+      if (t->mDisplay == display)
+        t->mDisplay = nullptr;
+    }
+  }
+
+private:
+  static int Handler(Display* display, XErrorEvent* event)
+  {
+    ErrorTrap* outermost = nullptr;
+    for (ErrorTrap* t = sInnermost; t; t = t->mOuter)
+    {
+      if (t->mDisplay == display)
+      {
+        ++t->mErrors;
+        return 0;
+      }
+      outermost = t;
+    }
+    // Another connection's error (the host's, say): its own handler decides.
+    if (outermost && outermost->mPrevious && outermost->mPrevious != &ErrorTrap::Handler)
+      return outermost->mPrevious(display, event);
+    return 0;
+  }
+
+  Display* mDisplay;
+  ErrorTrap* mOuter;
+  XErrorHandler mPrevious = nullptr;
+  int mErrors = 0;
+  static ErrorTrap* sInnermost;
+};
+
+ErrorTrap* ErrorTrap::sInnermost = nullptr;
+
+// What the host's run loop holds. The host may keep a reference past the
+// editor's end; the handler then outlives its window and does nothing.
+class ConnectionHandler final : public Steinberg::FObject, public Steinberg::Linux::IEventHandler
+{
+public:
+  explicit ConnectionHandler(X11EditorWindow* owner) : mOwner(owner) {}
+  void Disconnect() { mOwner = nullptr; }
+  void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) SMTG_OVERRIDE
+  {
+    (void)fd;
+    // The editor may close while the events are handled, and the run loop
+    // then lets go of this handler: keep it until the call returns.
+    Steinberg::IPtr<ConnectionHandler> keep(this);
+    if (mOwner)
+      mOwner->ProcessEvents();
+  }
+
+  OBJ_METHODS(ConnectionHandler, FObject)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(Steinberg::Linux::IEventHandler)
+  END_DEFINE_INTERFACES(FObject)
+  REFCOUNT_METHODS(FObject)
+
+private:
+  X11EditorWindow* mOwner;
+};
+
+class DrawTimerHandler final : public Steinberg::FObject, public Steinberg::Linux::ITimerHandler
+{
+public:
+  explicit DrawTimerHandler(X11EditorWindow* owner) : mOwner(owner) {}
+  void Disconnect() { mOwner = nullptr; }
+  void PLUGIN_API onTimer() SMTG_OVERRIDE
+  {
+    Steinberg::IPtr<DrawTimerHandler> keep(this);
+    if (mOwner)
+      mOwner->OnDrawTimer();
+  }
+
+  OBJ_METHODS(DrawTimerHandler, FObject)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(Steinberg::Linux::ITimerHandler)
+  END_DEFINE_INTERFACES(FObject)
+  REFCOUNT_METHODS(FObject)
+
+private:
+  X11EditorWindow* mOwner;
+};
+
+unsigned int CursorShape(ECursor cursor)
+{
+  switch (cursor)
+  {
+    case ECursor::IBEAM: return XC_xterm;
+    case ECursor::WAIT: return XC_watch;
+    case ECursor::CROSS: return XC_crosshair;
+    case ECursor::UPARROW: return XC_sb_up_arrow;
+    case ECursor::SIZENWSE: return XC_bottom_right_corner;
+    case ECursor::SIZENESW: return XC_bottom_left_corner;
+    case ECursor::SIZEWE: return XC_sb_h_double_arrow;
+    case ECursor::SIZENS: return XC_sb_v_double_arrow;
+    case ECursor::SIZEALL: return XC_fleur;
+    case ECursor::INO: return XC_X_cursor;
+    case ECursor::HAND: return XC_hand2;
+    case ECursor::ARROW: break;
+  }
+  return XC_left_ptr;
+}
+
+constexpr long kInputEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                              LeaveWindowMask | StructureNotifyMask;
+
+// Button state bits of the buttons that drag.
+constexpr unsigned int kDragButtons = Button1Mask | Button3Mask;
+} // namespace
+
+struct X11EditorWindow::Impl
+{
+  Display* display = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  int width = 0, height = 0;
+  // The window's background: a server-side copy of the kept buffer.
+  Pixmap picture = 0;
+  cairo_surface_t* pictureSurface = nullptr;
+  std::map<ECursor, Cursor> cursors;
+  bool hasXFixes = false;
+
+  Steinberg::IPtr<IRunLoop> runLoop;
+  Steinberg::IPtr<ConnectionHandler> connectionHandler;
+  Steinberg::IPtr<DrawTimerHandler> drawTimer;
+  bool connectionRegistered = false;
+  bool timerRegistered = false;
+};
+
+X11EditorWindow::X11EditorWindow(IGraphicsCairo& graphics) : mGraphics(graphics), mImpl(new Impl) {}
+
+std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphicsCairo& graphics, unsigned long parent, int width,
+                                                         int height, const std::string& className)
+{
+  if (parent == 0 || width <= 0 || height <= 0)
+    return nullptr;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return nullptr;
+
+  std::unique_ptr<X11EditorWindow> w(new X11EditorWindow(graphics));
+  Impl& x = *w->mImpl;
+  x.display = display;
+  {
+    ErrorTrap trap(display);
+    XWindowAttributes parentAttributes;
+    if (!XGetWindowAttributes(display, parent, &parentAttributes) || trap.Failed())
+      return nullptr;
+
+    // The screen's own visual, whatever the parent's: with a colormap and a
+    // border pixel of our own the depths need not match.
+    const int screen = XScreenNumberOfScreen(parentAttributes.screen);
+    x.visual = DefaultVisual(display, screen);
+    x.depth = DefaultDepth(display, screen);
+    XSetWindowAttributes a{};
+    a.background_pixmap = None;
+    a.border_pixel = 0;
+    a.colormap = DefaultColormap(display, screen);
+    a.bit_gravity = NorthWestGravity;
+    a.event_mask = 0;
+    const Window window =
+      XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, x.depth,
+                    InputOutput, x.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &a);
+    if (trap.Failed() || window == 0)
+      return nullptr;
+    w->mWindow = window;
+
+    XClassHint hint;
+    hint.res_name = const_cast<char*>(className.c_str());
+    hint.res_class = const_cast<char*>(className.c_str());
+    XSetClassHint(display, window, &hint);
+    XStoreName(display, window, className.c_str());
+
+    int eventBase = 0, errorBase = 0;
+    x.hasXFixes = XFixesQueryExtension(display, &eventBase, &errorBase);
+    if (!w->MakePicture(width, height) || trap.Failed())
+      return nullptr;
+  }
+  return w;
+}
+
+X11EditorWindow::~X11EditorWindow()
+{
+  DetachRunLoop();
+  Impl& x = *mImpl;
+  {
+    ErrorTrap trap(x.display);
+    if (!mWindowGone)
+    {
+      // The server gives the pointer back when the connection closes, but
+      // not where the press left it.
+      if (mCursorHidden)
+        HideCursor(false, false);
+      XDestroyWindow(x.display, mWindow);
+    }
+    FreePicture();
+    for (auto& c : x.cursors)
+      XFreeCursor(x.display, c.second);
+    x.cursors.clear();
+  }
+  ErrorTrap::Forget(x.display);
+  XCloseDisplay(x.display);
+}
+
+bool X11EditorWindow::MakePicture(int width, int height)
+{
+  Impl& x = *mImpl;
+  const Pixmap picture = XCreatePixmap(x.display, mWindow, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), static_cast<unsigned>(x.depth));
+  cairo_surface_t* surface = cairo_xlib_surface_create(x.display, picture, x.visual, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_surface_destroy(surface);
+    XFreePixmap(x.display, picture);
+    return false;
+  }
+  // Starts as the old picture where they overlap and grey elsewhere, so that
+  // a resize shows no garbage until the next drawing tick.
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+  cairo_paint(cr);
+  if (x.pictureSurface)
+  {
+    cairo_set_source_surface(cr, x.pictureSurface, 0, 0);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+
+  FreePicture();
+  x.picture = picture;
+  x.pictureSurface = surface;
+  x.width = width;
+  x.height = height;
+  XSetWindowBackgroundPixmap(x.display, mWindow, picture);
+  return true;
+}
+
+void X11EditorWindow::FreePicture()
+{
+  Impl& x = *mImpl;
+  if (x.pictureSurface)
+  {
+    cairo_surface_finish(x.pictureSurface);
+    cairo_surface_destroy(x.pictureSurface);
+  }
+  if (x.picture)
+    XFreePixmap(x.display, x.picture);
+  x.pictureSurface = nullptr;
+  x.picture = 0;
+}
+
+void X11EditorWindow::AttachRunLoop(IRunLoop* runLoop)
+{
+  DetachRunLoop();
+  if (!runLoop)
+    return;
+  Impl& x = *mImpl;
+  x.runLoop = runLoop;
+  x.connectionHandler = Steinberg::owned(new ConnectionHandler(this));
+  x.drawTimer = Steinberg::owned(new DrawTimerHandler(this));
+  {
+    ErrorTrap trap(x.display);
+    XSelectInput(x.display, mWindow, kInputEvents);
+  }
+  x.connectionRegistered =
+    runLoop->registerEventHandler(x.connectionHandler, ConnectionNumber(x.display)) == Steinberg::kResultOk;
+  const int fps = mGraphics.FPS() > 0 ? mGraphics.FPS() : 25;
+  x.timerRegistered = runLoop->registerTimer(x.drawTimer, static_cast<Steinberg::Linux::TimerInterval>(1000 / fps)) ==
+                      Steinberg::kResultOk;
+  if (!x.connectionRegistered && !x.timerRegistered)
+    DetachRunLoop();
+}
+
+void X11EditorWindow::DetachRunLoop()
+{
+  Impl& x = *mImpl;
+  if (!x.runLoop)
+    return;
+  // Taken first: unregistering may call back into the editor.
+  Steinberg::IPtr<IRunLoop> runLoop = x.runLoop;
+  x.runLoop = nullptr;
+  if (x.connectionRegistered)
+    runLoop->unregisterEventHandler(x.connectionHandler);
+  if (x.timerRegistered)
+    runLoop->unregisterTimer(x.drawTimer);
+  x.connectionRegistered = false;
+  x.timerRegistered = false;
+  x.connectionHandler->Disconnect();
+  x.drawTimer->Disconnect();
+  x.connectionHandler = nullptr;
+  x.drawTimer = nullptr;
+  if (!mWindowGone)
+  {
+    ErrorTrap trap(x.display);
+    XSelectInput(x.display, mWindow, 0);
+  }
+}
+
+bool X11EditorWindow::HasRunLoop() const
+{
+  return mImpl->runLoop != nullptr;
+}
+
+void X11EditorWindow::Present(const IRECTList& pixelAreas)
+{
+  Impl& x = *mImpl;
+  cairo_surface_t* buffer = mGraphics.GetBackBuffer();
+  if (mWindowGone || !buffer || !x.pictureSurface)
+    return;
+  ErrorTrap trap(x.display);
+  cairo_t* cr = cairo_create(x.pictureSurface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, buffer, 0, 0);
+  for (const IRECT& r : pixelAreas)
+    cairo_rectangle(cr, r.L, r.T, r.W(), r.H());
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(x.pictureSurface);
+  if (!mMapped)
+  {
+    // The first picture is complete: show the window with it.
+    XMapWindow(x.display, mWindow);
+    mMapped = true;
+    return;
+  }
+  for (const IRECT& r : pixelAreas)
+  {
+    const int l = std::max(0, static_cast<int>(r.L)), t = std::max(0, static_cast<int>(r.T));
+    const int rr = std::min(x.width, static_cast<int>(r.R)), b = std::min(x.height, static_cast<int>(r.B));
+    if (rr > l && b > t)
+      XClearArea(x.display, mWindow, l, t, static_cast<unsigned>(rr - l), static_cast<unsigned>(b - t), False);
+  }
+}
+
+void X11EditorWindow::Resize(int width, int height)
+{
+  Impl& x = *mImpl;
+  if (mWindowGone || width <= 0 || height <= 0 || (width == x.width && height == x.height))
+    return;
+  ErrorTrap trap(x.display);
+  XResizeWindow(x.display, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  MakePicture(width, height);
+  XClearWindow(x.display, mWindow);
+}
+
+void X11EditorWindow::HideCursor(bool hide, bool lock)
+{
+  Impl& x = *mImpl;
+  if (mWindowGone)
+    return;
+  mCursorLocked = hide && lock;
+  if (mCursorLocked)
+  {
+    mLockX = mLastX;
+    mLockY = mLastY;
+  }
+  if (hide == mCursorHidden)
+    return;
+  mCursorHidden = hide;
+  if (!x.hasXFixes)
+    return;
+  ErrorTrap trap(x.display);
+  if (hide)
+    XFixesHideCursor(x.display, mWindow);
+  else
+    XFixesShowCursor(x.display, mWindow);
+}
+
+void X11EditorWindow::MoveCursor(int px, int py)
+{
+  Impl& x = *mImpl;
+  if (mWindowGone)
+    return;
+  ErrorTrap trap(x.display);
+  mWarpSerial = NextRequest(x.display);
+  mWarpPending = true;
+  mWarpX = px;
+  mWarpY = py;
+  XWarpPointer(x.display, None, mWindow, 0, 0, 0, 0, px, py);
+  mLastX = px;
+  mLastY = py;
+}
+
+void X11EditorWindow::SetCursor(ECursor cursor)
+{
+  Impl& x = *mImpl;
+  if (mWindowGone)
+    return;
+  ErrorTrap trap(x.display);
+  if (cursor == ECursor::ARROW)
+  {
+    // The host's own pointer over its window.
+    XUndefineCursor(x.display, mWindow);
+    return;
+  }
+  auto it = x.cursors.find(cursor);
+  if (it == x.cursors.end())
+    it = x.cursors.emplace(cursor, XCreateFontCursor(x.display, CursorShape(cursor))).first;
+  XDefineCursor(x.display, mWindow, it->second);
+}
+
+void X11EditorWindow::NotePointer(int px, int py, unsigned long serial, float& dX, float& dY)
+{
+  // Events sent before the server carried out the last warp still measure
+  // from where the pointer was; later ones from where the warp put it.
+  int refX = mLastX, refY = mLastY;
+  if (mWarpPending && static_cast<long>(serial - mWarpSerial) >= 0)
+  {
+    refX = mWarpX;
+    refY = mWarpY;
+    mWarpPending = false;
+  }
+  dX = static_cast<float>(px - refX);
+  dY = static_cast<float>(py - refY);
+  mLastX = px;
+  mLastY = py;
+}
+
+void X11EditorWindow::KeepPointerInPlace(int px, int py)
+{
+  if (mCursorLocked && !mWarpPending && (px != mLockX || py != mLockY))
+    MoveCursor(mLockX, mLockY);
+}
+
+bool X11EditorWindow::ProcessEvents()
+{
+  Impl& x = *mImpl;
+  const std::weak_ptr<int> alive = mAlive;
+  bool closeEditor = false;
+  {
+    ErrorTrap trap(x.display);
+    while (!mWindowGone && XPending(x.display) > 0)
+    {
+      XEvent event;
+      XNextEvent(x.display, &event);
+      HandleEvent(event);
+      if (alive.expired())
+        return false;
+    }
+    closeEditor = mWindowGone;
+  }
+  if (closeEditor)
+  {
+    // The host destroyed its window with ours in it: the editor closes as if
+    // the host had removed the view.
+    if (IGEditorDelegate* dlg = mGraphics.GetDelegate())
+      dlg->CloseWindow();
+    return !alive.expired();
+  }
+  return true;
+}
+
+void X11EditorWindow::OnDrawTimer()
+{
+  if (!ProcessEvents())
+    return;
+  mGraphics.OnDrawTick();
+}
+
+void X11EditorWindow::HandleEvent(const XEvent& event)
+{
+  const float scale = mGraphics.GetTotalScale();
+  auto mods = [](unsigned int state, bool left, bool right) {
+    // Command is the Super key: a left press with it counts as a right one.
+    const bool command = (state & Mod4Mask) != 0;
+    return IMouseMod(left && !command, right || (left && command), (state & ShiftMask) != 0,
+                     (state & ControlMask) != 0, (state & Mod1Mask) != 0);
+  };
+
+  switch (event.type)
+  {
+    case ButtonPress:
+    {
+      const XButtonEvent& e = event.xbutton;
+      if (e.window != mWindow)
+        break;
+      float dX, dY;
+      NotePointer(e.x, e.y, e.serial, dX, dY);
+      const float x = static_cast<float>(e.x) / scale, y = static_cast<float>(e.y) / scale;
+      if (e.button == Button4 || e.button == Button5)
+      {
+        mGraphics.OnMouseWheel(x, y, mods(e.state, false, false), e.button == Button4 ? 1.f : -1.f);
+        break;
+      }
+      if (e.button != Button1 && e.button != Button3)
+        break;
+      const IMouseMod mod = mods(e.state, e.button == Button1, e.button == Button3);
+      const bool isDouble = !mPressWasDouble && e.button == mPressButton &&
+                            static_cast<unsigned long>(e.time - mPressTime) <= kDoubleClickMs &&
+                            std::abs(e.x - mPressX) <= kDoubleClickDistance &&
+                            std::abs(e.y - mPressY) <= kDoubleClickDistance;
+      mPressButton = e.button;
+      mPressTime = e.time;
+      mPressX = e.x;
+      mPressY = e.y;
+      mPressWasDouble = isDouble;
+      if (isDouble)
+        mGraphics.OnMouseDblClick(x, y, mod);
+      else
+        mGraphics.OnMouseDown(x, y, mod);
+      break;
+    }
+    case ButtonRelease:
+    {
+      const XButtonEvent& e = event.xbutton;
+      if (e.window != mWindow || (e.button != Button1 && e.button != Button3))
+        break;
+      float dX, dY;
+      NotePointer(e.x, e.y, e.serial, dX, dY);
+      mGraphics.OnMouseUp(static_cast<float>(e.x) / scale, static_cast<float>(e.y) / scale,
+                          mods(e.state, e.button == Button1, e.button == Button3));
+      break;
+    }
+    case MotionNotify:
+    {
+      const XMotionEvent& e = event.xmotion;
+      if (e.window != mWindow)
+        break;
+      float dX, dY;
+      NotePointer(e.x, e.y, e.serial, dX, dY);
+      const float x = static_cast<float>(e.x) / scale, y = static_cast<float>(e.y) / scale;
+      if (e.state & kDragButtons)
+      {
+        if (dX != 0.f || dY != 0.f)
+          mGraphics.OnMouseDrag(x, y, dX / scale, dY / scale,
+                                mods(e.state, (e.state & Button1Mask) != 0, (e.state & Button3Mask) != 0));
+      }
+      else
+      {
+        mGraphics.OnMouseOver(x, y, mods(e.state, false, false));
+      }
+      KeepPointerInPlace(e.x, e.y);
+      break;
+    }
+    case EnterNotify:
+    {
+      const XCrossingEvent& e = event.xcrossing;
+      if (e.window != mWindow)
+        break;
+      float dX, dY;
+      NotePointer(e.x, e.y, e.serial, dX, dY);
+      if (!(e.state & kDragButtons))
+        mGraphics.OnMouseOver(static_cast<float>(e.x) / scale, static_cast<float>(e.y) / scale,
+                              mods(e.state, false, false));
+      break;
+    }
+    case LeaveNotify:
+    {
+      const XCrossingEvent& e = event.xcrossing;
+      if (e.window == mWindow && e.mode == NotifyNormal && !(e.state & kDragButtons))
+        mGraphics.OnMouseOut();
+      break;
+    }
+    case DestroyNotify:
+      if (event.xdestroywindow.window == mWindow)
+        mWindowGone = true;
+      break;
+    default:
+      break;
+  }
+}
+} // namespace igraphics
+} // namespace iplug
