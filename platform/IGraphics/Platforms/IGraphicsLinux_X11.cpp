@@ -145,7 +145,7 @@ private:
   X11EditorWindow* mOwner;
 };
 
-unsigned int CursorShape(ECursor cursor)
+unsigned int FontCursorShape(ECursor cursor)
 {
   switch (cursor)
   {
@@ -460,7 +460,7 @@ void X11EditorWindow::SetCursor(ECursor cursor)
   }
   auto it = x.cursors.find(cursor);
   if (it == x.cursors.end())
-    it = x.cursors.emplace(cursor, XCreateFontCursor(x.display, CursorShape(cursor))).first;
+    it = x.cursors.emplace(cursor, XCreateFontCursor(x.display, FontCursorShape(cursor))).first;
   XDefineCursor(x.display, mWindow, it->second);
 }
 

@@ -18,6 +18,8 @@
 
 #include "../IGraphicsStructs.h"
 
+union _XEvent;
+
 namespace Steinberg
 {
 namespace Linux
@@ -86,7 +88,7 @@ public:
 private:
   struct Impl;
   explicit X11EditorWindow(IGraphicsCairo& graphics);
-  void HandleEvent(const union _XEvent& event);
+  void HandleEvent(const ::_XEvent& event);
   bool MakePicture(int width, int height);
   void FreePicture();
   void NotePointer(int x, int y, unsigned long serial, float& dX, float& dY);
