@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "HostDoubles.h"
 #include "Melody.h"
 #include "SonderlowProbe.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -508,4 +509,76 @@ TEST(Vst3Process, AudioThreadOtherThanTheSetupThread)
   audio.join();
   for (size_t k = 0; k < out.size(); ++k)
     ASSERT_EQ(out[k], static_cast<float>(reference32[k])) << k;
+}
+
+// As Ardour 7 drives a plug-in: 32-bit samples only, one setupProcessing in
+// realtime mode, every block exactly the announced maximum; an export turns
+// to offline mode around a deactivation without a new setup; reopening the
+// session loads the state while the new instance is already active.
+TEST(Vst3Process, ArdourSession)
+{
+  const int32 block = 1024;
+  std::vector<double> melody = Melody(3);
+  melody.resize((melody.size() / block + 1) * block, 0.0);
+  const std::vector<float> melody32 = ToFloat(melody);
+
+  auto reference = NewPlug();
+  reference->GetParam(kF2)->SetNormalized(0.9);
+  reference->GetParam(kSlide)->SetNormalized(0.3);
+  const std::vector<double> expected = Render(*reference, ToDouble(melody32), block);
+
+  vst3test::HostApp ardour("Ardour");
+  std::vector<uint8_t> saved;
+  {
+    Instance i;
+    ASSERT_EQ(i.component->initialize(&ardour), kResultOk);
+    EXPECT_EQ(i.plug->GetHost(), kHostArdour);
+    ASSERT_EQ(i.processor->canProcessSampleSize(Vst::kSample32), kResultTrue);
+    Vst::ProcessSetup s = vst3test::Setup(Vst::kSample32, 48000.0, block, Vst::kRealtime);
+    ASSERT_EQ(i.processor->setupProcessing(s), kResultOk);
+    ASSERT_EQ(i.component->setActive(true), kResultOk);
+
+    std::vector<float> out(melody32.size());
+    const size_t half = (melody32.size() / block / 2) * block;
+    for (size_t pos = 0; pos < melody32.size(); pos += block)
+    {
+      ParamChanges changes;
+      if (pos == 0)
+        changes.Add(kF2, {0.9}).Add(kSlide, {0.1, 0.3});
+      if (pos == half)
+      {
+        // The export.
+        ASSERT_EQ(i.component->setActive(false), kResultOk);
+        ASSERT_EQ(i.component->setActive(true), kResultOk);
+      }
+      ProcessMono<float>(i.processor, melody32.data() + pos, out.data() + pos, block, &changes, nullptr,
+                         pos >= half ? Vst::kOffline : Vst::kRealtime);
+    }
+    for (size_t k = 0; k < out.size(); ++k)
+      ASSERT_EQ(out[k], static_cast<float>(expected[k])) << k;
+
+    TestStream stream;
+    ASSERT_EQ(i.component->getState(&stream), kResultOk);
+    saved = stream.data;
+    ASSERT_EQ(saved.size(), 156u);
+    i.component->setActive(false);
+    i.component->terminate();
+  }
+
+  Instance reopened;
+  ASSERT_EQ(reopened.component->initialize(&ardour), kResultOk);
+  Vst::ProcessSetup s = vst3test::Setup(Vst::kSample32, 48000.0, block, Vst::kRealtime);
+  ASSERT_EQ(reopened.processor->setupProcessing(s), kResultOk);
+  ASSERT_EQ(reopened.component->setActive(true), kResultOk);
+  TestStream state(saved);
+  EXPECT_EQ(reopened.component->setState(&state), kResultOk);
+  TestStream again(saved);
+  EXPECT_EQ(reopened.controller->setComponentState(&again), kResultOk);
+  EXPECT_EQ(again.reads, 0);
+
+  const std::vector<float> out = vst3test::RenderMono<float>(reopened.processor, melody32, block);
+  for (size_t k = 0; k < out.size(); ++k)
+    ASSERT_EQ(out[k], static_cast<float>(expected[k])) << k;
+  reopened.component->setActive(false);
+  reopened.component->terminate();
 }
