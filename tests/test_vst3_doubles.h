@@ -2,7 +2,8 @@
 // What a host hands to the VST 3 object, as small recording stand-ins: the
 // host context, parameter changes, audio blocks, the run loop, the plug-in
 // frame and the component handler. All live on the test's stack; their
-// reference counts only keep track, they never delete.
+// reference counts only keep track, they never delete. Nothing here knows
+// the plug-in, so that tests through the built bundle can use it too.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -18,11 +19,28 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
-#include "Sonderlow.h"
-
 namespace vst3test
 {
 using namespace Steinberg;
+
+// The interface ids. Those of the editor interfaces are taken inline: the
+// SDK defines them in no library, so a test through the built bundle has
+// no copy of its own.
+template <class I>
+const TUID& IidOf()
+{
+  return I::iid;
+}
+template <>
+inline const TUID& IidOf<Linux::IRunLoop>()
+{
+  return INLINE_UID_OF(Linux::IRunLoop);
+}
+template <>
+inline const TUID& IidOf<IPlugFrame>()
+{
+  return INLINE_UID_OF(IPlugFrame);
+}
 
 // Answers the interfaces it is given, and counts references.
 template <class... Interfaces>
@@ -56,7 +74,7 @@ private:
   template <class I>
   bool Match(const TUID iid, void** obj)
   {
-    if (!FUnknownPrivate::iidEqual(iid, I::iid))
+    if (!FUnknownPrivate::iidEqual(iid, IidOf<I>()))
       return false;
     *obj = static_cast<I*>(this);
     return true;
@@ -253,7 +271,7 @@ public:
   explicit RecordingFrame(FakeRunLoop* loop = nullptr) : runLoop(loop) {}
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
-    if (runLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+    if (runLoop && FUnknownPrivate::iidEqual(iid, IidOf<Linux::IRunLoop>()))
       return runLoop->queryInterface(iid, obj);
     return Double<IPlugFrame>::queryInterface(iid, obj);
   }
@@ -334,24 +352,6 @@ private:
   {
     edits.push_back({what, id, v});
     return kResultOk;
-  }
-};
-
-// A Sonderlow as a host holds it: through one reference, given back at the end.
-struct Instance
-{
-  Sonderlow* plug = new Sonderlow(InstanceInfo());
-  Vst::IComponent* component = static_cast<Vst::IComponent*>(plug);
-  Vst::IAudioProcessor* processor = static_cast<Vst::IAudioProcessor*>(plug);
-  Vst::IEditController* controller = static_cast<Vst::IEditController*>(plug);
-
-  Instance() = default;
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-  ~Instance()
-  {
-    if (processor)
-      processor->release();
   }
 };
 } // namespace vst3test

@@ -10,7 +10,7 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
-#include "test_vst3_doubles.h"
+#include "test_vst3_instance.h"
 
 using namespace Steinberg;
 using vst3test::Instance;

@@ -13,7 +13,7 @@
 #include "Melody.h"
 #include "SonderlowProbe.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
-#include "test_vst3_doubles.h"
+#include "test_vst3_instance.h"
 
 using namespace Steinberg;
 using vst3test::Instance;

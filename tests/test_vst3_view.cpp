@@ -3,11 +3,14 @@
 // context menus).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "IPlug/VST3/IPlugVST3_View.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "test_vst3_doubles.h"
+#include "test_vst3_instance.h"
 
 using namespace Steinberg;
 using vst3test::FakeRunLoop;
@@ -466,5 +469,48 @@ TEST(Vst3View, ContextMenuNeedsEveryPiece)
     EXPECT_FALSE(i.plug->PopupHostContextMenuForParam(kF2, 1, 2));
     EXPECT_EQ(handler.menu.popups.size(), 1u);
   }
+  i.component->terminate();
+}
+
+// Hosts open and close the editor again and again while audio runs on its
+// own thread, here without any setupProcessing. The editor opens off-screen
+// (the parent window id 0).
+TEST(Vst3View, EditorOpensAndClosesWhileAudioRuns)
+{
+  vst3test::Instance i;
+  ASSERT_EQ(i.component->initialize(nullptr), kResultOk);
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    std::vector<float> in(256), out(256);
+    for (int n = 0; !stop.load(); ++n)
+    {
+      for (size_t k = 0; k < in.size(); ++k)
+        in[k] = static_cast<float>(0.5 * std::sin(0.3 * static_cast<double>(n * 256 + static_cast<int>(k))));
+      vst3test::ProcessMono<float>(i.processor, in.data(), out.data(), 256);
+      blocks.fetch_add(1);
+    }
+  });
+
+  FakeRunLoop loop;
+  RecordingFrame frame(&loop);
+  for (int round = 0; round < 10; ++round)
+  {
+    View v(i.controller);
+    ASSERT_NE(v.view, nullptr);
+    v->setFrame(&frame);
+    ViewRect rect;
+    EXPECT_EQ(v->getSize(&rect), kResultOk);
+    ASSERT_EQ(v->attached(nullptr, kX11), kResultOk) << round;
+    i.controller->setParamNormalized(kF1, 0.1 * round);
+    loop.Tick();
+    EXPECT_EQ(v->removed(), kResultOk);
+    EXPECT_TRUE(loop.timers.empty());
+  }
+  while (blocks.load() < 20)
+    std::this_thread::yield();
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(loop.refs, 0);
   i.component->terminate();
 }
