@@ -66,6 +66,14 @@ constexpr double kDegToRad = M_PI / 180.0;
 IGraphicsCairo::IGraphicsCairo(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
   : IGraphics(dlg, w, h, fps, scale)
 {
+}
+
+cairo_font_face_t* IGraphicsCairo::GetFallbackFont()
+{
+  // Made only when a text needs it: the system's font lookup stays out of
+  // the way while the editor's own font is there.
+  if (mFallbackFont)
+    return mFallbackFont;
   mFallbackFont = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_scaled_font_t* sf = MakeScaledFont(mFallbackFont, 1.0);
   if (cairo_scaled_font_status(sf) == CAIRO_STATUS_SUCCESS)
@@ -76,6 +84,7 @@ IGraphicsCairo::IGraphicsCairo(IGEditorDelegate& dlg, int w, int h, int fps, flo
       mFallbackMetrics = FontMetrics{e.ascent, e.descent, e.height};
   }
   cairo_scaled_font_destroy(sf);
+  return mFallbackFont;
 }
 
 IGraphicsCairo::~IGraphicsCairo()
@@ -83,7 +92,8 @@ IGraphicsCairo::~IGraphicsCairo()
   DestroyBuffer();
   for (auto& f : mFonts)
     cairo_font_face_destroy(f.second);
-  cairo_font_face_destroy(mFallbackFont);
+  if (mFallbackFont)
+    cairo_font_face_destroy(mFallbackFont);
 }
 
 void IGraphicsCairo::DestroyBuffer()
@@ -304,8 +314,9 @@ cairo_font_face_t* IGraphicsCairo::GetFontFace(const char* fontID, FontMetrics& 
   auto it = mFonts.find(fontID);
   if (it == mFonts.end())
   {
+    cairo_font_face_t* fallback = GetFallbackFont();
     metrics = mFallbackMetrics;
-    return mFallbackFont;
+    return fallback;
   }
   metrics = mFontMetrics[fontID];
   return it->second;

@@ -61,6 +61,7 @@ private:
     double ascent = 0.8, descent = 0.2, height = 1.0; // per unit of font size (em)
   };
   cairo_font_face_t* GetFontFace(const char* fontID, FontMetrics& metrics);
+  cairo_font_face_t* GetFallbackFont();
   // The em size of a text whose line (ascent plus descent) is size units tall.
   static double EmSize(const IText& text, const FontMetrics& m);
   IRECT TextBox(const IText& text, double width, double height, const IRECT& bounds) const;
