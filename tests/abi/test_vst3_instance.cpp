@@ -18,6 +18,13 @@
 using namespace Steinberg;
 using namespace sonderlow_abi;
 
+// The system's font lookup, which the editor's drawing reaches, keeps a few
+// bytes of its configuration for the whole process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig.so\n";
+}
+
 namespace
 {
 constexpr Vst::ParamID kBypass = 0x62706173; // 'bpas'
