@@ -163,6 +163,28 @@ TEST_F(EditorPixels, TextsAreDrawnInTheirStrips)
   EXPECT_EQ(DarkPixels(IRECT(450, 350, 550, 450)), 0);
 }
 
+TEST_F(EditorPixels, ALabelWiderThanItsSquareIsDrawnWholeAndKeptByItsNeighbour)
+{
+  ASSERT_TRUE(g->OnDrawTick());
+  const IRECT label = dlg.Knob(kReleaseSpeed)->GetLabelBounds();
+  const IRECT area = dlg.Knob(kReleaseSpeed)->GetDrawArea();
+  ASSERT_LT(area.L, label.L);
+  const IRECT left(area.L, label.T, label.L, label.B), right(label.R, label.T, area.R, label.B);
+  const int inLeft = DarkPixels(left), inRight = DarkPixels(right);
+  EXPECT_GT(inLeft, 0);
+  EXPECT_GT(inRight, 0);
+
+  // The knob beside it redraws its own square; the overhanging letters stay.
+  dlg.Knob(kF3Fade)->SetValueFromDelegate(0.9);
+  ASSERT_TRUE(g->OnDrawTick());
+  EXPECT_EQ(DarkPixels(right), inRight);
+  // A redraw of the long label's knob repaints it the same.
+  dlg.Knob(kReleaseSpeed)->SetValueFromDelegate(0.1);
+  ASSERT_TRUE(g->OnDrawTick());
+  EXPECT_EQ(DarkPixels(left), inLeft);
+  EXPECT_EQ(DarkPixels(right), inRight);
+}
+
 TEST_F(EditorPixels, OnlyWhatWasMarkedIsRedrawnIntoTheKeptBuffer)
 {
   ASSERT_TRUE(g->OnDrawTick());

@@ -64,6 +64,8 @@ public:
   void SetTagAndGroup(int tag, const char* group) { mTag = tag; mGroup = group ? group : ""; }
 
   const IRECT& GetRECT() const { return mRECT; }
+  // The area the control paints: its rectangle, or more where a text is wider.
+  virtual IRECT GetDrawArea() const { return mRECT; }
   // The area that answers the mouse.
   const IRECT& GetTargetRECT() const { return mTargetRECT; }
   void SetRECT(const IRECT& r) { mRECT = r; }

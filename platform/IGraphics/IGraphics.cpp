@@ -107,7 +107,7 @@ bool IGraphics::OnDrawTick()
   IRECTList areas;
   ForAllControls([&areas, scale](IControl& c) {
     if (c.IsDirty())
-      areas.Add(c.GetRECT().GetPixelAligned(scale));
+      areas.Add(c.GetDrawArea().GetPixelAligned(scale));
   });
   if (areas.Size() == 0 || !BeginFrame())
     return false;
@@ -116,7 +116,7 @@ bool IGraphics::OnDrawTick()
   {
     for (auto& c : mControls)
     {
-      if (!c->IsHidden() && c->GetRECT().Intersects(area))
+      if (!c->IsHidden() && c->GetDrawArea().Intersects(area))
         DrawControl(*c, area);
     }
     if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->GetRECT().Intersects(area))
@@ -129,9 +129,9 @@ bool IGraphics::OnDrawTick()
 
 void IGraphics::DrawControl(IControl& control, const IRECT& area)
 {
-  // Each control draws only inside its own square, so one that is redrawn
+  // Each control draws only inside its own area, so one that is redrawn
   // alone never paints over its neighbours.
-  const IRECT clip = control.GetRECT().GetPixelAligned(GetTotalScale()).Intersect(area);
+  const IRECT clip = control.GetDrawArea().GetPixelAligned(GetTotalScale()).Intersect(area);
   if (clip.W() <= 0.f || clip.H() <= 0.f)
     return;
   PrepareRegion(clip);

@@ -14,7 +14,7 @@ IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* labe
                              EDirection direction, double gearing)
   : IControl(bounds, paramIdx), mLabelStr(label ? label : ""), mStyle(style), mValueIsEditable(valueIsEditable),
     mValueInWidget(valueInWidget), mAngle1(a1), mAngle2(a2), mAnchorAngle(aAnchor), mDirection(direction),
-    mGearing(gearing)
+    mGearing(gearing), mDrawArea(bounds)
 {
 }
 
@@ -45,12 +45,21 @@ void IVKnobControl::SetDirty(bool triggerAction)
 void IVKnobControl::OnResize()
 {
   IRECT r = mRECT;
+  mDrawArea = mRECT;
   IGraphics* ui = GetUI();
   if (ui && mStyle.showLabel)
   {
     IRECT box = r;
-    ui->MeasureText(mStyle.labelText, mLabelStr.c_str(), box);
+    const float labelWidth = ui->MeasureText(mStyle.labelText, mLabelStr.c_str(), box);
     mLabelBounds = r.GetFromTop(box.H());
+    // A label wider than the square ("Release Speed") reaches into the
+    // margins beside it rather than being cut off.
+    if (labelWidth > mRECT.W())
+    {
+      const float overhang = 0.5f * (labelWidth - mRECT.W()) + 1.f;
+      mDrawArea.L -= overhang;
+      mDrawArea.R += overhang;
+    }
     r = r.GetReducedFromTop(box.H());
   }
   if (ui && mStyle.showValue && !mValueInWidget)

@@ -35,6 +35,7 @@ public:
   const IRECT& GetLabelBounds() const { return mLabelBounds; }
   const IRECT& GetValueBounds() const { return mValueBounds; }
   const IRECT& GetWidgetBounds() const { return mWidgetBounds; }
+  IRECT GetDrawArea() const override { return mDrawArea; }
   const IVStyle& GetStyle() const { return mStyle; }
   // The pointer's angle in degrees (0 up, clockwise) for the current value.
   float GetAngle() const;
@@ -54,7 +55,7 @@ private:
   EDirection mDirection;
   double mGearing;
   bool mMouseDown = false;
-  IRECT mLabelBounds, mValueBounds, mWidgetBounds;
+  IRECT mLabelBounds, mValueBounds, mWidgetBounds, mDrawArea;
 };
 } // namespace igraphics
 } // namespace iplug
