@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EditCommand.h"
 #include "HostKit.h"
 #include "Melody.h"
 
@@ -39,7 +40,11 @@ const char* kUsage =
   "      --load-state FILE    restore a saved state before rendering\n"
   "      --save-state FILE    save the state after rendering\n"
   "  sonderlow-host melody OUT.wav [--rate R]\n"
-  "      writes the demo melody (32-bit float WAV)\n";
+  "      writes the demo melody (32-bit float WAV)\n"
+  "  sonderlow-host edit BUNDLE [--seconds S] [--screenshot FILE]\n"
+  "      opens the editor in a window on the X display and prints every edit;\n"
+  "      runs until the window is closed, for S seconds, or until the editor\n"
+  "      has drawn and FILE (PNG) is written\n";
 
 int Fail(const std::string& message)
 {
@@ -519,6 +524,14 @@ int main(int argc, char** argv)
         return usage("bad option " + a + (hasValue ? " " + args[i + 1] : std::string()));
     }
     return Render(args[1], args[2], args[3], o);
+  }
+  if (cmd == "edit" && args.size() >= 2)
+  {
+    EditOptions o;
+    std::string why;
+    if (!ParseEditOptions(args, 2, o, why))
+      return usage(why);
+    return RunEdit(args[1], o);
   }
   return usage("unknown command or missing arguments");
 }

@@ -1,11 +1,15 @@
 #include "IGraphicsLinux.h"
 
+#include "IGraphicsLinux_X11.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -61,10 +65,10 @@ IGraphicsLinux::~IGraphicsLinux()
 
 void* IGraphicsLinux::OpenWindow(void* pParent)
 {
-  if (mOffScreen)
+  if (mOffScreen || mX11)
     CloseWindow();
   if (pParent)
-    return nullptr;
+    return OpenX11Window(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pParent)));
   mOffScreen = true;
   ContextReady(1);
   return this;
@@ -72,6 +76,11 @@ void* IGraphicsLinux::OpenWindow(void* pParent)
 
 void IGraphicsLinux::CloseWindow()
 {
+  if (mX11)
+  {
+    CloseX11Window();
+    return;
+  }
   if (!mOffScreen)
     return;
   mOffScreen = false;
@@ -86,8 +95,9 @@ void IGraphicsLinux::TearDownDrawing()
 
 void IGraphicsLinux::PlatformHideCursor(bool hide, bool lock)
 {
-  (void)lock;
   mPlatformCursorHidden = hide;
+  if (mX11)
+    mX11->HideCursor(hide, lock);
 }
 
 void IGraphicsLinux::MoveMouseCursor(float x, float y)
@@ -95,6 +105,11 @@ void IGraphicsLinux::MoveMouseCursor(float x, float y)
   ++mCursorMoves;
   mLastCursorX = x;
   mLastCursorY = y;
+  if (mX11)
+  {
+    const float scale = GetTotalScale();
+    mX11->MoveCursor(static_cast<int>(std::lround(x * scale)), static_cast<int>(std::lround(y * scale)));
+  }
 }
 
 std::string IGraphicsLinux::GetModuleDir()

@@ -1,19 +1,10 @@
 #pragma once
 // The graphics context on Linux. With a null parent it runs off-screen: no
 // window, the same controls, events and drawing into its kept buffer, which
-// can be written to a PNG file (tests and tools use this). Embedding in a
-// host's X11 window is not built yet: OpenWindow with a parent returns null.
-//
-// For the X11 window: open a child of the host's window of WindowWidth() by
-// WindowHeight() view points (times the screen scale in pixels), then call
-// ContextReady(screenScale), which makes the buffer and runs the layout; run
-// a timer of FPS() ticks per second on the host's run loop that calls
-// OnDrawTick(); copy the areas given to PresentBuffer (device pixels of
-// GetBackBuffer()) to the window, and all of the buffer on an expose; feed
-// mouse events to the IGraphics entry points in editor units (window pixels
-// divided by GetTotalScale()); follow PlatformResize, PlatformHideCursor,
-// MoveMouseCursor and SetMouseCursor; in CloseWindow, destroy the window and
-// then call the off-screen teardown below (TearDownDrawing).
+// can be written to a PNG file (tests and tools use this). With a parent (an
+// X11 window id) it opens a child window in it (X11EditorWindow, in
+// IGraphicsLinux_X11.*), served by the host's run loop.
+#include <memory>
 #include <string>
 
 #include "../Drawing/IGraphicsCairo.h"
@@ -22,6 +13,8 @@ namespace iplug
 {
 namespace igraphics
 {
+class X11EditorWindow;
+
 class IGraphicsLinux : public IGraphicsCairo
 {
 public:
@@ -35,11 +28,16 @@ public:
   // A null parent opens off-screen and returns this context as the window.
   void* OpenWindow(void* pParent) override;
   void CloseWindow() override;
-  void* GetWindow() override { return mOffScreen ? this : nullptr; }
+  // The X11 window id as a pointer, this context off-screen, or null.
+  void* GetWindow() override;
   bool IsOffScreen() const { return mOffScreen; }
 
   void PlatformHideCursor(bool hide, bool lock) override;
   void MoveMouseCursor(float x, float y) override;
+  void PlatformResize(bool parentHasResized) override;
+  ECursor SetMouseCursor(ECursor cursor) override;
+  // The window in the host's window, or null (closed or off-screen).
+  X11EditorWindow* GetX11Window() const { return mX11.get(); }
   // Finds fileName in the bundle's Contents/Resources beside the module,
   // then in ~/Music/<last part of the bundle id>/Resources, then as a path.
   bool LocateResource(const char* fileName, const char* type, std::string& path) override;
@@ -55,8 +53,14 @@ public:
 protected:
   // Removes every control and frees the buffer.
   void TearDownDrawing();
+  void PresentBuffer(const IRECTList& pixelAreas) override;
 
 private:
+  // In IGraphicsLinux_X11.cpp: the window in the host's window.
+  void* OpenX11Window(unsigned long parent);
+  void CloseX11Window();
+
+  std::unique_ptr<X11EditorWindow> mX11;
   std::string mBundleID;
   bool mOffScreen = false;
   bool mPlatformCursorHidden = false;

@@ -4,16 +4,19 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <vector>
 
+#include "../../IPlug/IPlugAPIBase.h"
 #include "../Drawing/IGraphicsCairo.h"
 #include "../IGraphicsEditorDelegate.h"
+#include "IGraphicsLinux.h"
 #include "base/source/fobject.h"
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -32,7 +35,9 @@ using Steinberg::Linux::IRunLoop;
 class ErrorTrap
 {
 public:
-  explicit ErrorTrap(Display* display) : mDisplay(display), mOuter(sInnermost)
+  // failures, when given, counts the errors caught (at the trap's end).
+  explicit ErrorTrap(Display* display, unsigned long* failures = nullptr)
+    : mDisplay(display), mFailures(failures), mOuter(sInnermost)
   {
     sInnermost = this;
     mPrevious = XSetErrorHandler(&ErrorTrap::Handler);
@@ -43,6 +48,8 @@ public:
   {
     if (mDisplay)
       XSync(mDisplay, False);
+    if (mFailures)
+      *mFailures += static_cast<unsigned long>(mErrors);
     XSetErrorHandler(mPrevious);
     sInnermost = mOuter;
   }
@@ -64,7 +71,10 @@ public:
     for (ErrorTrap* t = sInnermost; t; t = t->mOuter)
     {
       if (t->mDisplay == display)
+      {
         t->mDisplay = nullptr;
+        t->mFailures = nullptr;
+      }
     }
   }
 
@@ -88,6 +98,7 @@ private:
   }
 
   Display* mDisplay;
+  unsigned long* mFailures;
   ErrorTrap* mOuter;
   XErrorHandler mPrevious = nullptr;
   int mErrors = 0;
@@ -145,6 +156,21 @@ private:
   X11EditorWindow* mOwner;
 };
 
+// A colour's pixel value under a true-colour visual.
+unsigned long PixelOf(const Visual* visual, unsigned r, unsigned g, unsigned b)
+{
+  auto channel = [](unsigned v, unsigned long mask) {
+    if (!mask)
+      return 0ul;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+      ++shift;
+    const unsigned long max = mask >> shift;
+    return ((static_cast<unsigned long>(v) * max + 127) / 255) << shift;
+  };
+  return channel(r, visual->red_mask) | channel(g, visual->green_mask) | channel(b, visual->blue_mask);
+}
+
 unsigned int FontCursorShape(ECursor cursor)
 {
   switch (cursor)
@@ -180,7 +206,7 @@ struct X11EditorWindow::Impl
   int width = 0, height = 0;
   // The window's background: a server-side copy of the kept buffer.
   Pixmap picture = 0;
-  cairo_surface_t* pictureSurface = nullptr;
+  GC gc = nullptr;
   std::map<ECursor, Cursor> cursors;
   bool hasXFixes = false;
 
@@ -206,7 +232,7 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphicsCairo& graphic
   Impl& x = *w->mImpl;
   x.display = display;
   {
-    ErrorTrap trap(display);
+    ErrorTrap trap(display, &w->mFailedRequests);
     XWindowAttributes parentAttributes;
     if (!XGetWindowAttributes(display, parent, &parentAttributes) || trap.Failed())
       return nullptr;
@@ -235,8 +261,11 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphicsCairo& graphic
     XSetClassHint(display, window, &hint);
     XStoreName(display, window, className.c_str());
 
-    int eventBase = 0, errorBase = 0;
-    x.hasXFixes = XFixesQueryExtension(display, &eventBase, &errorBase);
+    // Pointer hiding needs version 4 of XFixes, and the version must be
+    // asked for before any other request of the extension.
+    int eventBase = 0, errorBase = 0, major = 4, minor = 0;
+    x.hasXFixes = XFixesQueryExtension(display, &eventBase, &errorBase) &&
+                  XFixesQueryVersion(display, &major, &minor) && major >= 4;
     if (!w->MakePicture(width, height) || trap.Failed())
       return nullptr;
   }
@@ -248,8 +277,8 @@ X11EditorWindow::~X11EditorWindow()
   DetachRunLoop();
   Impl& x = *mImpl;
   {
-    ErrorTrap trap(x.display);
-    if (!mWindowGone)
+    ErrorTrap trap(x.display, &mFailedRequests);
+    if (!mWindowGone && mWindow)
     {
       // The server gives the pointer back when the connection closes, but
       // not where the press left it.
@@ -258,6 +287,9 @@ X11EditorWindow::~X11EditorWindow()
       XDestroyWindow(x.display, mWindow);
     }
     FreePicture();
+    if (x.gc)
+      XFreeGC(x.display, x.gc);
+    x.gc = nullptr;
     for (auto& c : x.cursors)
       XFreeCursor(x.display, c.second);
     x.cursors.clear();
@@ -271,29 +303,17 @@ bool X11EditorWindow::MakePicture(int width, int height)
   Impl& x = *mImpl;
   const Pixmap picture = XCreatePixmap(x.display, mWindow, static_cast<unsigned>(width),
                                        static_cast<unsigned>(height), static_cast<unsigned>(x.depth));
-  cairo_surface_t* surface = cairo_xlib_surface_create(x.display, picture, x.visual, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-  {
-    cairo_surface_destroy(surface);
-    XFreePixmap(x.display, picture);
-    return false;
-  }
+  if (!x.gc)
+    x.gc = XCreateGC(x.display, picture, 0, nullptr);
   // Starts as the old picture where they overlap and grey elsewhere, so that
   // a resize shows no garbage until the next drawing tick.
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-  cairo_paint(cr);
-  if (x.pictureSurface)
-  {
-    cairo_set_source_surface(cr, x.pictureSurface, 0, 0);
-    cairo_paint(cr);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-
+  XSetForeground(x.display, x.gc, PixelOf(x.visual, 127, 127, 127));
+  XFillRectangle(x.display, picture, x.gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (x.picture)
+    XCopyArea(x.display, x.picture, picture, x.gc, 0, 0, static_cast<unsigned>(std::min(width, x.width)),
+              static_cast<unsigned>(std::min(height, x.height)), 0, 0);
   FreePicture();
   x.picture = picture;
-  x.pictureSurface = surface;
   x.width = width;
   x.height = height;
   XSetWindowBackgroundPixmap(x.display, mWindow, picture);
@@ -303,14 +323,8 @@ bool X11EditorWindow::MakePicture(int width, int height)
 void X11EditorWindow::FreePicture()
 {
   Impl& x = *mImpl;
-  if (x.pictureSurface)
-  {
-    cairo_surface_finish(x.pictureSurface);
-    cairo_surface_destroy(x.pictureSurface);
-  }
   if (x.picture)
     XFreePixmap(x.display, x.picture);
-  x.pictureSurface = nullptr;
   x.picture = 0;
 }
 
@@ -324,7 +338,7 @@ void X11EditorWindow::AttachRunLoop(IRunLoop* runLoop)
   x.connectionHandler = Steinberg::owned(new ConnectionHandler(this));
   x.drawTimer = Steinberg::owned(new DrawTimerHandler(this));
   {
-    ErrorTrap trap(x.display);
+    ErrorTrap trap(x.display, &mFailedRequests);
     XSelectInput(x.display, mWindow, kInputEvents);
   }
   x.connectionRegistered =
@@ -356,7 +370,7 @@ void X11EditorWindow::DetachRunLoop()
   x.drawTimer = nullptr;
   if (!mWindowGone)
   {
-    ErrorTrap trap(x.display);
+    ErrorTrap trap(x.display, &mFailedRequests);
     XSelectInput(x.display, mWindow, 0);
   }
 }
@@ -370,17 +384,23 @@ void X11EditorWindow::Present(const IRECTList& pixelAreas)
 {
   Impl& x = *mImpl;
   cairo_surface_t* buffer = mGraphics.GetBackBuffer();
-  if (mWindowGone || !buffer || !x.pictureSurface)
+  if (mWindowGone || !buffer || !x.picture)
     return;
-  ErrorTrap trap(x.display);
-  cairo_t* cr = cairo_create(x.pictureSurface);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, buffer, 0, 0);
+  cairo_surface_flush(buffer);
+  const int bw = std::min(x.width, cairo_image_surface_get_width(buffer));
+  const int bh = std::min(x.height, cairo_image_surface_get_height(buffer));
+  ErrorTrap trap(x.display, &mFailedRequests);
+  std::vector<XRectangle> shown;
   for (const IRECT& r : pixelAreas)
-    cairo_rectangle(cr, r.L, r.T, r.W(), r.H());
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(x.pictureSurface);
+  {
+    const int l = std::max(0, static_cast<int>(r.L)), t = std::max(0, static_cast<int>(r.T));
+    const int rr = std::min(bw, static_cast<int>(r.R)), b = std::min(bh, static_cast<int>(r.B));
+    if (rr <= l || b <= t)
+      continue;
+    Upload(buffer, l, t, rr - l, b - t);
+    shown.push_back({static_cast<short>(l), static_cast<short>(t), static_cast<unsigned short>(rr - l),
+                     static_cast<unsigned short>(b - t)});
+  }
   if (!mMapped)
   {
     // The first picture is complete: show the window with it.
@@ -388,13 +408,60 @@ void X11EditorWindow::Present(const IRECTList& pixelAreas)
     mMapped = true;
     return;
   }
-  for (const IRECT& r : pixelAreas)
+  for (const XRectangle& r : shown)
+    XClearArea(x.display, mWindow, r.x, r.y, r.width, r.height, False);
+}
+
+void X11EditorWindow::Upload(cairo_surface_t* buffer, int left, int top, int width, int height)
+{
+  Impl& x = *mImpl;
+  // Pixels of the buffer: 32-bit words 0xAARRGGBB in the machine's byte order.
+  unsigned char* data = cairo_image_surface_get_data(buffer);
+  const int stride = cairo_image_surface_get_stride(buffer);
+  const int bufferHeight = cairo_image_surface_get_height(buffer);
+  const bool sameLayout = x.visual->c_class == TrueColor && x.visual->red_mask == 0xff0000 &&
+                          x.visual->green_mask == 0xff00 && x.visual->blue_mask == 0xff;
+  if (sameLayout)
   {
-    const int l = std::max(0, static_cast<int>(r.L)), t = std::max(0, static_cast<int>(r.T));
-    const int rr = std::min(x.width, static_cast<int>(r.R)), b = std::min(x.height, static_cast<int>(r.B));
-    if (rr > l && b > t)
-      XClearArea(x.display, mWindow, l, t, static_cast<unsigned>(rr - l), static_cast<unsigned>(b - t), False);
+    // The buffer is the image: the server takes its words as they are.
+    XImage* image = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(data), static_cast<unsigned>(stride / 4),
+                                 static_cast<unsigned>(bufferHeight), 32, stride);
+    const bool fits = image && image->bits_per_pixel == 32;
+    if (fits)
+    {
+      image->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+      XPutImage(x.display, x.picture, x.gc, image, left, top, left, top, static_cast<unsigned>(width),
+                static_cast<unsigned>(height));
+    }
+    if (image)
+    {
+      image->data = nullptr; // cairo's memory
+      XDestroyImage(image);
+    }
+    if (fits)
+      return;
   }
+  // Any other visual: pixel by pixel into an image of the server's format.
+  XImage* image = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  if (!image)
+    return;
+  image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height)));
+  if (!image->data)
+  {
+    XDestroyImage(image);
+    return;
+  }
+  for (int y = 0; y < height; ++y)
+  {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + (top + y) * stride) + left;
+    for (int i = 0; i < width; ++i)
+      XPutPixel(image, i, y, PixelOf(x.visual, (row[i] >> 16) & 0xff, (row[i] >> 8) & 0xff, row[i] & 0xff));
+  }
+  XPutImage(x.display, x.picture, x.gc, image, 0, 0, left, top, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+  XDestroyImage(image);
 }
 
 void X11EditorWindow::Resize(int width, int height)
@@ -402,7 +469,7 @@ void X11EditorWindow::Resize(int width, int height)
   Impl& x = *mImpl;
   if (mWindowGone || width <= 0 || height <= 0 || (width == x.width && height == x.height))
     return;
-  ErrorTrap trap(x.display);
+  ErrorTrap trap(x.display, &mFailedRequests);
   XResizeWindow(x.display, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
   MakePicture(width, height);
   XClearWindow(x.display, mWindow);
@@ -424,7 +491,7 @@ void X11EditorWindow::HideCursor(bool hide, bool lock)
   mCursorHidden = hide;
   if (!x.hasXFixes)
     return;
-  ErrorTrap trap(x.display);
+  ErrorTrap trap(x.display, &mFailedRequests);
   if (hide)
     XFixesHideCursor(x.display, mWindow);
   else
@@ -436,14 +503,12 @@ void X11EditorWindow::MoveCursor(int px, int py)
   Impl& x = *mImpl;
   if (mWindowGone)
     return;
-  ErrorTrap trap(x.display);
+  ErrorTrap trap(x.display, &mFailedRequests);
   mWarpSerial = NextRequest(x.display);
   mWarpPending = true;
   mWarpX = px;
   mWarpY = py;
   XWarpPointer(x.display, None, mWindow, 0, 0, 0, 0, px, py);
-  mLastX = px;
-  mLastY = py;
 }
 
 void X11EditorWindow::SetCursor(ECursor cursor)
@@ -451,7 +516,7 @@ void X11EditorWindow::SetCursor(ECursor cursor)
   Impl& x = *mImpl;
   if (mWindowGone)
     return;
-  ErrorTrap trap(x.display);
+  ErrorTrap trap(x.display, &mFailedRequests);
   if (cursor == ECursor::ARROW)
   {
     // The host's own pointer over its window.
@@ -491,20 +556,25 @@ bool X11EditorWindow::ProcessEvents()
 {
   Impl& x = *mImpl;
   const std::weak_ptr<int> alive = mAlive;
-  bool closeEditor = false;
+  // The trap's closing round trip may read further events into the queue,
+  // where the connection's descriptor no longer announces them: a few rounds.
+  for (int round = 0; round < 4 && !mWindowGone; ++round)
   {
-    ErrorTrap trap(x.display);
-    while (!mWindowGone && XPending(x.display) > 0)
     {
-      XEvent event;
-      XNextEvent(x.display, &event);
-      HandleEvent(event);
-      if (alive.expired())
-        return false;
+      ErrorTrap trap(x.display, &mFailedRequests);
+      while (!mWindowGone && XPending(x.display) > 0)
+      {
+        XEvent event;
+        XNextEvent(x.display, &event);
+        HandleEvent(event);
+        if (alive.expired())
+          return false;
+      }
     }
-    closeEditor = mWindowGone;
+    if (XQLength(x.display) == 0)
+      break;
   }
-  if (closeEditor)
+  if (mWindowGone)
   {
     // The host destroyed its window with ours in it: the editor closes as if
     // the host had removed the view.
@@ -519,7 +589,8 @@ void X11EditorWindow::OnDrawTimer()
 {
   if (!ProcessEvents())
     return;
-  mGraphics.OnDrawTick();
+  if (mGraphics.OnDrawTick() && XQLength(mImpl->display) > 0)
+    ProcessEvents();
 }
 
 void X11EditorWindow::HandleEvent(const XEvent& event)
@@ -623,6 +694,71 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
     default:
       break;
   }
+}
+
+// ---- IGraphicsLinux's window in a host's window ----
+
+void* IGraphicsLinux::OpenX11Window(unsigned long parent)
+{
+  // The window class carries the plug-in's name and API, so that views of
+  // different plug-ins in one host can be told apart.
+  const auto* plug = dynamic_cast<const IPlugAPIBase*>(GetDelegate());
+  const std::string className = std::string("IGraphicsView_v") + (plug ? plug->GetPluginName() : "IPlug") + "_vst3";
+
+  // Screen scale 1: X11 has no backing scale factor of its own.
+  mX11 = X11EditorWindow::Create(*this, parent, WindowWidth(), WindowHeight(), className);
+  if (!mX11)
+    return nullptr;
+  ContextReady(1);
+  mX11->AttachRunLoop(GetDelegate()->GetRunLoop());
+  if (!mX11->HasRunLoop())
+  {
+    // Nothing will tick or read events: draw the editor at the parameters'
+    // current values now. The server repaints it from the window's
+    // background whenever it is exposed.
+    GetDelegate()->SendCurrentParamValuesFromDelegate();
+    OnDrawTick();
+  }
+  return GetWindow();
+}
+
+void IGraphicsLinux::CloseX11Window()
+{
+  // The timers leave the run loop before the window goes, and the window
+  // before the controls; a knob held now shows the pointer where it was pressed.
+  mX11->DetachRunLoop();
+  if (CursorIsHidden())
+    HideMouseCursor(false);
+  mX11.reset();
+  TearDownDrawing();
+}
+
+void* IGraphicsLinux::GetWindow()
+{
+  if (mX11)
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(mX11->GetWindowID()));
+  return mOffScreen ? this : nullptr;
+}
+
+void IGraphicsLinux::PlatformResize(bool parentHasResized)
+{
+  (void)parentHasResized;
+  if (mX11)
+    mX11->Resize(WindowWidth() * GetScreenScale(), WindowHeight() * GetScreenScale());
+}
+
+ECursor IGraphicsLinux::SetMouseCursor(ECursor cursor)
+{
+  const ECursor previous = IGraphicsCairo::SetMouseCursor(cursor);
+  if (mX11)
+    mX11->SetCursor(cursor);
+  return previous;
+}
+
+void IGraphicsLinux::PresentBuffer(const IRECTList& pixelAreas)
+{
+  if (mX11)
+    mX11->Present(pixelAreas);
 }
 } // namespace igraphics
 } // namespace iplug

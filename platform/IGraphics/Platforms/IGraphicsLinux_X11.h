@@ -3,8 +3,9 @@
 //
 // The window is a child of the host's window on a connection of its own to
 // the X server. What the drawing back end draws into its kept buffer is
-// copied to a pixmap that is the window's background, so the server repaints
-// exposed parts by itself, also when nothing serves the connection. With the
+// copied (XPutImage) to a pixmap that is the window's background, so the
+// server repaints exposed parts by itself, also when nothing serves the
+// connection. With the
 // host's run loop (Steinberg::Linux::IRunLoop) the connection's events are
 // read when it has data and a drawing timer of FPS() ticks per second runs;
 // no thread of our own is ever started.
@@ -19,6 +20,7 @@
 #include "../IGraphicsStructs.h"
 
 union _XEvent;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace Steinberg
 {
@@ -77,6 +79,8 @@ public:
   void MoveCursor(int x, int y);
   void SetCursor(ECursor cursor);
   bool CursorHidden() const { return mCursorHidden; }
+  // Requests the server refused so far (a window that is gone, say).
+  unsigned long FailedRequests() const { return mFailedRequests; }
 
   // Reads and handles every event that has arrived. May close the editor
   // (a press that makes the host close it, or the host's window destroyed):
@@ -91,6 +95,8 @@ private:
   void HandleEvent(const ::_XEvent& event);
   bool MakePicture(int width, int height);
   void FreePicture();
+  // Copies a rectangle of the buffer (device pixels) to the picture.
+  void Upload(cairo_surface_t* buffer, int left, int top, int width, int height);
   void NotePointer(int x, int y, unsigned long serial, float& dX, float& dY);
   void KeepPointerInPlace(int x, int y);
 
@@ -102,6 +108,8 @@ private:
   bool mWindowGone = false;
   // Expires when this object goes, for the code that may outlive it on the stack.
   std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+
+  unsigned long mFailedRequests = 0;
 
   bool mCursorHidden = false;
   bool mCursorLocked = false;
