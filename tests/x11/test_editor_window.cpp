@@ -226,12 +226,18 @@ TEST_F(EditorTest, CornerHandleShowsTheResizeCursorAndScalesTheWindow)
   ASSERT_TRUE(Pump([&] { return client->CursorSerial() != 0; }));
   const unsigned long elsewhere = client->CursorSerial();
 
+  // Over the handle its triangle turns black; grey shows through it otherwise.
+  const Rgb black{0, 0, 0};
   client->MoveTo(590, 590);
   ASSERT_TRUE(Pump([&] { return Graphics()->GetMouseCursor() == ECursor::SIZENWSE; }));
   EXPECT_NE(client->CursorSerial(), elsewhere);
+  ASSERT_TRUE(WaitDrawn());
+  EXPECT_EQ(client->Grab(EditorId()).At(597, 597), black);
   client->MoveTo(300, 500);
   ASSERT_TRUE(Pump([&] { return Graphics()->GetMouseCursor() == ECursor::ARROW; }));
   EXPECT_EQ(client->CursorSerial(), elsewhere);
+  ASSERT_TRUE(WaitDrawn());
+  EXPECT_NE(client->Grab(EditorId()).At(597, 597), black);
 
   // Far beyond the corner in many steps: the scale stops at 2.0.
   int w = 0, h = 0;
@@ -277,6 +283,57 @@ TEST_F(EditorTest, CornerHandleShowsTheResizeCursorAndScalesTheWindow)
   ASSERT_TRUE(WaitDrawn());
   EXPECT_EQ(Compare(client->Grab(EditorId()), OffScreenEditor(1.5f)), "same");
   EXPECT_EQ(EditorWindow()->FailedRequests(), 0u);
+}
+
+TEST_F(EditorTest, AtScaleOneAndAHalfADialTakesSixtyPixelsForForty)
+{
+  int x = 0, y = 0;
+  ASSERT_TRUE(OpenWithPointerOn(kF1Knob, x, y));
+  client->MoveTo(590, 590);
+  client->Button(1, true);
+  client->MoveBy(295, 295);
+  client->Button(1, false);
+  ASSERT_TRUE(Pump([&] { return Graphics()->GetDrawScale() == 1.5f; }));
+
+  DialCentre(kF1Knob, x, y);
+  client->MoveTo(x, y);
+  client->Button(1, true);
+  for (size_t i = 0; i < 10; ++i)
+  {
+    client->MoveBy(0, -6);
+    ASSERT_TRUE(WaitEdits(2 + i));
+  }
+  client->Button(1, false);
+  ASSERT_TRUE(WaitEdits(13));
+  EXPECT_NEAR(handler.edits[11].value, 0.35, 1e-9);
+  EXPECT_NEAR(inst.plug->GetParam(kF1)->Value(), 35.0, 1e-9);
+}
+
+TEST_F(EditorTest, ReopensAtTheLastScaleWithoutAskingTheHost)
+{
+  ASSERT_EQ(Attach(frame.get()), kResultOk);
+  ASSERT_TRUE(WaitShown());
+  client->MoveTo(590, 590);
+  client->Button(1, true);
+  client->MoveBy(295, 295);
+  client->Button(1, false);
+  ASSERT_TRUE(Pump([&] { return Graphics()->GetDrawScale() == 1.5f; }));
+  view->removed();
+  const size_t resizes = frame->resizes().size();
+
+  ASSERT_EQ(Attach(frame.get()), kResultOk);
+  int w = 0, h = 0;
+  ASSERT_TRUE(client->Size(EditorId(), w, h));
+  EXPECT_EQ(w, 900);
+  EXPECT_EQ(h, 900);
+  EXPECT_EQ(frame->resizes().size(), resizes);
+  EXPECT_EQ(Graphics()->NControls(), 20);
+  ASSERT_TRUE(WaitShown());
+  // The pointer, still over the handle, moves off it first.
+  client->MoveTo(100, 800);
+  ASSERT_TRUE(Pump([&] { return Graphics()->GetMouseCursor() == ECursor::ARROW; }));
+  ASSERT_TRUE(WaitDrawn());
+  EXPECT_EQ(Compare(client->Grab(EditorId()), OffScreenEditor(1.5f)), "same");
 }
 
 TEST_F(EditorTest, ReopensThreeTimesWithOneLayoutEach)
