@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Denormals.h"
+#include "ExtendedSine.h"
 #include "SonderlowEditor.h"
 #include "config.h"
 
@@ -74,10 +76,58 @@ Sonderlow::Sonderlow(const InstanceInfo& info) : IPlugVST3(info, MakeConfig())
 
 Sonderlow::~Sonderlow() = default;
 
+namespace
+{
+// The harmonics of step 4, as each sine path forms them.
+struct FastSines
+{
+  static void Harmonics(long double phase, double* y) { sonderlow::HarmonicSines(phase, y); }
+};
+
+struct FastSinesAvx
+{
+  SONDERLOW_AVX static void Harmonics(long double phase, double* y) { sonderlow::HarmonicSinesAvx(phase, y); }
+};
+
+struct LibrarySines
+{
+  static void Harmonics(long double phase, double* y)
+  {
+    const long double pi = static_cast<long double>(3.141592653589793);
+    for (int k = 0; k < 4; ++k)
+    {
+      const long double arg = ((phase * static_cast<long double>(k + 1)) * pi) * 2.0L;
+      y[k] = static_cast<double>(sinl(arg));
+    }
+  }
+};
+} // namespace
+
+void Sonderlow::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
+{
+  const sonderlow::ScopedBlockFloatMode floatMode;
+  const ESinePath path = mSinePath.load(std::memory_order_relaxed);
+  if (path == ESinePath::kLibrary)
+    Process<LibrarySines>(inputs, outputs, nFrames);
+  else if (path == ESinePath::kFastSse2 || !sonderlow::CpuHasAvx())
+    Process<FastSines>(inputs, outputs, nFrames);
+  else
+    ProcessAvx(inputs, outputs, nFrames);
+}
+
+// The same block, built for processors with AVX: the sines take four lanes at
+// a time, and everything else does the same IEEE operations in VEX encoding.
+// Flattened, so that all of it is built for AVX.
+SONDERLOW_AVX __attribute__((flatten)) void Sonderlow::ProcessAvx(sample** inputs, sample** outputs, int nFrames)
+{
+  Process<FastSinesAvx>(inputs, outputs, nFrames);
+}
+
 // Every width, narrowing and comparison below is part of the sound: values
 // stored in float members are narrowed on each store, the arithmetic says
 // where it is done in double, and the phase stays in x87 extended precision.
-void Sonderlow::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
+template <class Sines>
+__attribute__((always_inline)) inline void Sonderlow::Process(sample** inputs, sample** outputs, int nFrames)
 {
   // Tracker coefficients.
   const double g = 1.0 / std::exp(GetParam(kGate)->Value());
@@ -100,9 +150,10 @@ void Sonderlow::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
                         1.0 - 1.0 / std::exp(GetParam(kF3Fade)->Value()),
                         1.0 - 1.0 / std::exp(GetParam(kF4Fade)->Value())};
 
+  const bool fadesStayNormal = sonderlow::FadesStayNormal(mHarmonicFade, fm, nFrames);
+
   const float Hf = static_cast<float>(H);
   const float Lf = static_cast<float>(L);
-  const long double pi = static_cast<long double>(3.141592653589793);
 
   for (int i = 0; i < nFrames; ++i)
   {
@@ -203,11 +254,7 @@ void Sonderlow::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
 
     // 4. Harmonics, from the phase before this sample's advance.
     double y[4];
-    for (int k = 0; k < 4; ++k)
-    {
-      const long double arg = ((mPhase * static_cast<long double>(k + 1)) * pi) * 2.0L;
-      y[k] = static_cast<double>(sinl(arg));
-    }
+    Sines::Harmonics(mPhase, y);
 
     // 5. Envelope.
     if (mEnvDirection > 0)
@@ -244,9 +291,17 @@ void Sonderlow::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
     else
       boost = 1.0;
 
-    // 9. Harmonic fades.
-    for (int k = 0; k < 4; ++k)
-      mHarmonicFade[k] = static_cast<float>(static_cast<double>(mHarmonicFade[k]) * fm[k]);
+    // 9. Harmonic fades; a level that would be subnormal is 0.
+    if (fadesStayNormal)
+    {
+      for (int k = 0; k < 4; ++k)
+        mHarmonicFade[k] = static_cast<float>(static_cast<double>(mHarmonicFade[k]) * fm[k]);
+    }
+    else
+    {
+      for (int k = 0; k < 4; ++k)
+        mHarmonicFade[k] = sonderlow::NarrowFadeLevel(static_cast<double>(mHarmonicFade[k]) * fm[k]);
+    }
 
     // 10. Output.
     const double gain = ((((resp * static_cast<double>(mSmoothedLevel)) + (1.0 - resp)) * 0.4) *
@@ -255,6 +310,6 @@ void Sonderlow::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
                          (a[1] * y[1]) * static_cast<double>(mHarmonicFade[1])) +
                         (a[2] * y[2]) * static_cast<double>(mHarmonicFade[2])) +
                        (a[3] * y[3]) * static_cast<double>(mHarmonicFade[3]);
-    outputs[0][i] = gain * sum;
+    outputs[0][i] = sonderlow::FlushBelowFloatMin(gain * sum);
   }
 }
