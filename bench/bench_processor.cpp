@@ -83,35 +83,15 @@ BENCHMARK_CAPTURE(BM_ProcessBlock, fast, Sonderlow::ESinePath::kFast);
 BENCHMARK_CAPTURE(BM_ProcessBlock, fast_sse2, Sonderlow::ESinePath::kFastSse2);
 BENCHMARK_CAPTURE(BM_ProcessBlock, sinl, Sonderlow::ESinePath::kLibrary);
 
-// A fast path and the sinl path on the same melody, block for block in turn,
-// so that a change of clock speed while it runs falls on both alike; reports
-// how many times faster the fast path is.
-void BM_FastOverSinl(benchmark::State& state, Sonderlow::ESinePath path)
+// The four sines of each sample alone, a block at a time, on phases like the
+// melody's.
+enum class Sines
 {
-  auto fast = NewPlug(path);
-  auto library = NewPlug(Sonderlow::ESinePath::kLibrary);
-  Feed fastFeed, libraryFeed;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration fastTime{}, libraryTime{};
-  for (auto _ : state)
-  {
-    const auto t0 = Clock::now();
-    fastFeed.Block(*fast);
-    const auto t1 = Clock::now();
-    libraryFeed.Block(*library);
-    const auto t2 = Clock::now();
-    fastTime += t1 - t0;
-    libraryTime += t2 - t1;
-  }
-  const double blocks = static_cast<double>(state.iterations());
-  state.counters["fast_ns_per_sample"] = std::chrono::duration<double, std::nano>(fastTime).count() / (blocks * kBlock);
-  state.counters["sinl_ns_per_sample"] = std::chrono::duration<double, std::nano>(libraryTime).count() / (blocks * kBlock);
-  state.counters["speedup"] = static_cast<double>(libraryTime.count()) / static_cast<double>(fastTime.count());
-}
-BENCHMARK_CAPTURE(BM_FastOverSinl, fast, Sonderlow::ESinePath::kFast)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_FastOverSinl, fast_sse2, Sonderlow::ESinePath::kFastSse2)->MinTime(2.0);
+  kFast,
+  kFastAvx,
+  kLibrary
+};
 
-// The four sines of a sample alone, on the phases the melody drives.
 std::vector<long double> MelodyPhases()
 {
   std::vector<long double> phases;
@@ -126,14 +106,26 @@ std::vector<long double> MelodyPhases()
   return phases;
 }
 
-SONDERLOW_AVX void HarmonicSinesAvx(long double phase, double* y) { sonderlow::HarmonicSinesAvx(phase, y); }
-
-enum class Sines
+SONDERLOW_AVX void HarmonicSinesAvx(const long double* phases, double* y)
 {
-  kFast,
-  kFastAvx,
-  kLibrary
-};
+  for (int i = 0; i < kBlock; ++i)
+    sonderlow::HarmonicSinesAvx(phases[i], y + 4 * i);
+}
+
+void SinesOfBlock(Sines sines, const long double* phases, double* y)
+{
+  const long double pi = static_cast<long double>(3.141592653589793);
+  if (sines == Sines::kFastAvx)
+    HarmonicSinesAvx(phases, y);
+  else if (sines == Sines::kFast)
+    for (int i = 0; i < kBlock; ++i)
+      sonderlow::HarmonicSines(phases[i], y + 4 * i);
+  else
+    for (int i = 0; i < kBlock; ++i)
+      for (int k = 0; k < 4; ++k)
+        y[4 * i + k] = static_cast<double>(sinl(((phases[i] * static_cast<long double>(k + 1)) * pi) * 2.0L));
+  benchmark::DoNotOptimize(y);
+}
 
 void BM_HarmonicSines(benchmark::State& state, Sines sines)
 {
@@ -143,26 +135,61 @@ void BM_HarmonicSines(benchmark::State& state, Sines sines)
     return;
   }
   const std::vector<long double> phases = MelodyPhases();
-  const long double pi = static_cast<long double>(3.141592653589793);
-  double y[4];
-  size_t i = 0;
+  std::vector<double> y(4 * kBlock);
+  size_t pos = 0;
   for (auto _ : state)
   {
-    const long double phase = phases[i++ & 4095];
-    if (sines == Sines::kLibrary)
-      for (int k = 0; k < 4; ++k)
-        y[k] = static_cast<double>(sinl(((phase * static_cast<long double>(k + 1)) * pi) * 2.0L));
-    else if (sines == Sines::kFastAvx)
-      HarmonicSinesAvx(phase, y);
-    else
-      sonderlow::HarmonicSines(phase, y);
-    benchmark::DoNotOptimize(y);
+    SinesOfBlock(sines, phases.data() + pos, y.data());
+    pos = (pos + kBlock) % phases.size();
   }
-  PerSample(state, static_cast<int64_t>(state.iterations()));
+  PerSample(state, static_cast<int64_t>(state.iterations()) * kBlock);
 }
 BENCHMARK_CAPTURE(BM_HarmonicSines, fast_sse2, Sines::kFast);
 BENCHMARK_CAPTURE(BM_HarmonicSines, fast_avx, Sines::kFastAvx);
 BENCHMARK_CAPTURE(BM_HarmonicSines, sinl, Sines::kLibrary);
+
+// A fast path and the sinl path on the same melody, block for block in turn,
+// so that a change of clock speed while it runs falls on both alike; reports
+// how many times faster the fast path is. In the same turns it times the four
+// sines of a block alone, both ways, for what the rest of the block costs.
+void BM_FastOverSinl(benchmark::State& state, Sonderlow::ESinePath path)
+{
+  auto fast = NewPlug(path);
+  auto library = NewPlug(Sonderlow::ESinePath::kLibrary);
+  const Sines fastSines = path == Sonderlow::ESinePath::kFast && sonderlow::CpuHasAvx() ? Sines::kFastAvx : Sines::kFast;
+  Feed fastFeed, libraryFeed;
+  const std::vector<long double> phases = MelodyPhases();
+  std::vector<double> y(4 * kBlock);
+  size_t pos = 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration fastTime{}, libraryTime{}, fastSinesTime{}, librarySinesTime{};
+  for (auto _ : state)
+  {
+    const auto t0 = Clock::now();
+    fastFeed.Block(*fast);
+    const auto t1 = Clock::now();
+    libraryFeed.Block(*library);
+    const auto t2 = Clock::now();
+    SinesOfBlock(fastSines, phases.data() + pos, y.data());
+    const auto t3 = Clock::now();
+    SinesOfBlock(Sines::kLibrary, phases.data() + pos, y.data());
+    const auto t4 = Clock::now();
+    pos = (pos + kBlock) % phases.size();
+    fastTime += t1 - t0;
+    libraryTime += t2 - t1;
+    fastSinesTime += t3 - t2;
+    librarySinesTime += t4 - t3;
+  }
+  const double samples = static_cast<double>(state.iterations()) * kBlock;
+  auto perSample = [samples](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / samples; };
+  state.counters["fast_ns_per_sample"] = perSample(fastTime);
+  state.counters["sinl_ns_per_sample"] = perSample(libraryTime);
+  state.counters["speedup"] = static_cast<double>(libraryTime.count()) / static_cast<double>(fastTime.count());
+  state.counters["fast_sines_ns"] = perSample(fastSinesTime);
+  state.counters["sinl_sines_ns"] = perSample(librarySinesTime);
+}
+BENCHMARK_CAPTURE(BM_FastOverSinl, fast, Sonderlow::ESinePath::kFast)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_FastOverSinl, fast_sse2, Sonderlow::ESinePath::kFastSse2)->MinTime(2.0);
 
 // A note held for 30 s of silence after its onset (no crossing, so it
 // sustains), then timed: with fade settings of 6 every harmonic has decayed
@@ -283,11 +310,10 @@ int main(int argc, char** argv)
 
   const double fast = reporter.Get("BM_FastOverSinl/fast/", "fast_ns_per_sample");
   const double library = reporter.Get("BM_FastOverSinl/fast/", "sinl_ns_per_sample");
+  const double sines = reporter.Get("BM_FastOverSinl/fast/", "fast_sines_ns");
+  const double librarySines = reporter.Get("BM_FastOverSinl/fast/", "sinl_sines_ns");
   const double sse2 = reporter.Get("BM_FastOverSinl/fast_sse2", "fast_ns_per_sample");
   const double sse2Library = reporter.Get("BM_FastOverSinl/fast_sse2", "sinl_ns_per_sample");
-  const double sines = reporter.Get(sonderlow::CpuHasAvx() ? "BM_HarmonicSines/fast_avx" : "BM_HarmonicSines/fast_sse2",
-                                    "ns_per_sample");
-  const double librarySines = reporter.Get("BM_HarmonicSines/sinl", "ns_per_sample");
   if (fast > 0.0 && library > 0.0)
   {
     std::printf("\nSummary, 512-frame blocks of the melody at the default parameters:\n");
@@ -297,10 +323,9 @@ int main(int argc, char** argv)
     std::printf("  the fast path is %.1f times faster\n", library / fast);
     if (sse2 > 0.0 && sse2Library > 0.0)
       std::printf("  SSE2 build alone: %.1f ns per sample, %.1f times faster than sinl\n", sse2, sse2Library / sse2);
-    if (sines > 0.0 && librarySines > 0.0)
-      std::printf("  the four sines alone: %.1f ns (fast), %.1f ns (sinl); the rest of the block adds %.1f ns per\n"
-                  "  sample to the fast path (where it overlaps the sines) and %.1f ns to the sinl path\n",
-                  sines, librarySines, fast - sines, library - librarySines);
+    std::printf("  the four sines alone: %.1f ns (fast), %.1f ns (sinl); the rest of the block adds %.1f ns per\n"
+                "  sample to the fast path (where it overlaps the sines) and %.1f ns to the sinl path\n",
+                sines, librarySines, fast - sines, library - librarySines);
   }
   return 0;
 }
