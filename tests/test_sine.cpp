@@ -487,6 +487,47 @@ TEST(Denormals, LongHeldNoteFadesToZeroWithoutSubnormals)
   EXPECT_LT(nonZeroTail, seconds * 10 - 1); // silent at the end, exactly
 }
 
+// A block is let through on the plain narrowing only if no fade level comes
+// below FLT_MIN in it (other than by being 0): checked against the recurrence
+// itself near the bounds of the test.
+TEST(Denormals, FadesStayNormalOnlyWhenTheyDo)
+{
+  std::mt19937_64 rng(5);
+  int letThrough = 0;
+  for (int trial = 0; trial < 3000; ++trial)
+  {
+    float levels[4];
+    double factors[4];
+    for (int k = 0; k < 4; ++k)
+    {
+      levels[k] = static_cast<float>(std::ldexp(1.0 + static_cast<double>(rng() % 1000) / 1000.0,
+                                                -126 + static_cast<int>(rng() % 12)));
+      factors[k] = 1.0 - std::ldexp(1.0, -static_cast<int>(1 + rng() % 16));
+    }
+    const int n = 1 + static_cast<int>(rng() % 3000);
+    if (!sonderlow::FadesStayNormal(levels, factors, n))
+      continue;
+    ++letThrough;
+    for (int k = 0; k < 4; ++k)
+    {
+      float level = levels[k];
+      for (int i = 0; i < n; ++i)
+      {
+        level = static_cast<float>(static_cast<double>(level) * factors[k]);
+        ASSERT_GE(level, FLT_MIN) << "trial " << trial << " harmonic " << k << " step " << i;
+      }
+    }
+  }
+  EXPECT_GT(letThrough, 100);
+  const float zeros[4] = {0.0f, 0.0f, 0.0f, 0.0f}, ones[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+  const double factors[4] = {0.0, 0.5, 1.0 - 1e-6, 1.0 - 1.0 / std::exp(30.0)};
+  EXPECT_TRUE(sonderlow::FadesStayNormal(zeros, factors, 512));
+  EXPECT_FALSE(sonderlow::FadesStayNormal(ones, factors, 512)); // 0.5^512 is far below
+  const double slow[4] = {1.0 - 1e-12, 1.0 - 1e-12, 1.0 - 1e-12, 1.0 - 1e-12};
+  EXPECT_TRUE(sonderlow::FadesStayNormal(ones, slow, 1 << 20));
+  EXPECT_FALSE(sonderlow::FadesStayNormal(ones, slow, (1 << 20) + 1)); // longer blocks take the exact road
+}
+
 // Inside the processor too, where flush-to-zero is on: a level whose product
 // falls just below FLT_MIN but rounds up to it stays FLT_MIN, and one that
 // would be subnormal becomes 0.
