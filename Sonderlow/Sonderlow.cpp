@@ -91,15 +91,7 @@ struct FastSinesAvx
 
 struct LibrarySines
 {
-  static void Harmonics(long double phase, double* y)
-  {
-    const long double pi = static_cast<long double>(3.141592653589793);
-    for (int k = 0; k < 4; ++k)
-    {
-      const long double arg = ((phase * static_cast<long double>(k + 1)) * pi) * 2.0L;
-      y[k] = static_cast<double>(sinl(arg));
-    }
-  }
+  static void Harmonics(long double phase, double* y) { sonderlow::sine_detail::LibraryHarmonicSines(phase, y); }
 };
 } // namespace
 
