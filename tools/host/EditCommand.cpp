@@ -250,6 +250,9 @@ int RunEdit(const std::string& bundle, const EditOptions& options)
     if (children)
       XFree(children);
   }
+  // Installed before the window is announced, so a signal sent on seeing
+  // that line always ends the session cleanly.
+  SignalWatch signals;
   std::printf("window 0x%lx editor 0x%lx %dx%d\n", static_cast<unsigned long>(top), static_cast<unsigned long>(editor),
               size.getWidth(), size.getHeight());
 
@@ -282,7 +285,6 @@ int RunEdit(const std::string& bundle, const EditOptions& options)
     }
   };
   loop.watch(ConnectionNumber(d), serveDisplay);
-  SignalWatch signals;
   if (signals.fd() >= 0)
     loop.watch(signals.fd(), [&done]() { done = true; });
 
