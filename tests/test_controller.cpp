@@ -138,39 +138,6 @@ TEST_F(ControllerTest, ParameterListInOrder)
   EXPECT_EQ(Narrow(params.getParameterByIndex(2 + kF1)->getInfo().units), "%");
 }
 
-TEST_F(ControllerTest, UnitsAndProgramList)
-{
-  EXPECT_EQ(host.controller->getUnitCount(), 1);
-  UnitInfo unit{};
-  ASSERT_EQ(plug->GetUnitInfo(0, unit), kResultTrue);
-  EXPECT_EQ(unit.id, 0);
-  EXPECT_EQ(unit.parentUnitId, -1);
-  EXPECT_EQ(Narrow(unit.name), "Root Unit");
-  EXPECT_EQ(unit.programListId, -1);
-  for (const int32 bad : {1, -1, 1000})
-    EXPECT_EQ(plug->GetUnitInfo(bad, unit), kResultFalse) << bad;
-
-  EXPECT_EQ(host.controller->getProgramListCount(), 0);
-  ProgramListInfo list{};
-  ASSERT_EQ(plug->GetProgramListInfo(plug.get(), 0, list), kResultTrue);
-  EXPECT_EQ(list.id, static_cast<ProgramListID>(0x70727374));
-  EXPECT_EQ(Narrow(list.name), "Factory Presets");
-  EXPECT_EQ(list.programCount, 1);
-  EXPECT_EQ(plug->GetProgramListInfo(plug.get(), 1, list), kResultFalse);
-  EXPECT_EQ(plug->GetProgramListInfo(plug.get(), -1, list), kResultFalse);
-
-  String128 name;
-  ASSERT_EQ(plug->GetProgramName(plug.get(), 0x70727374, 0, name), kResultTrue);
-  EXPECT_EQ(Narrow(name), "empty");
-  EXPECT_EQ(plug->GetProgramName(plug.get(), 0x70727374, 1, name), kResultFalse);
-  EXPECT_EQ(plug->GetProgramName(plug.get(), 0x70727374, -1, name), kResultFalse);
-  EXPECT_EQ(plug->GetProgramName(plug.get(), 0, 0, name), kResultFalse);
-
-  host.Set(0x70727374, 0.0);
-  ASSERT_EQ(plug->GetProgramName(plug.get(), 0x70727374, 0, name), kResultTrue);
-  EXPECT_EQ(Narrow(name), "user preset 1");
-}
-
 TEST_F(ControllerTest, TextOfValues)
 {
   const struct

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "HostDoubles.h"
@@ -135,6 +136,7 @@ TEST(HostCalls, StateAnswersForShortFailingAndRefusingStreams)
   }
 }
 
+// The controller's own state is the editor state: empty, whatever it is given.
 TEST(HostCalls, ControllerAndEditorStatesAreEmpty)
 {
   HostedPlug h;
@@ -145,10 +147,13 @@ TEST(HostCalls, ControllerAndEditorStatesAreEmpty)
   EXPECT_EQ(h.plug->GetParam(kF1)->Value(), 70.0);
 
   TestStream out;
-  EXPECT_EQ(h.plug->getEditorState(&out), kResultOk);
+  EXPECT_EQ(h.controller->getState(&out), kResultOk);
   EXPECT_EQ(out.writes, 0);
-  EXPECT_EQ(h.plug->setEditorState(&in), kResultOk);
+  EXPECT_EQ(h.controller->setState(&in), kResultOk);
   EXPECT_EQ(in.reads, 0);
+  EXPECT_EQ(h.plug->GetParam(kF1)->Value(), 70.0);
+  EXPECT_EQ(h.controller->getState(nullptr), kResultOk);
+  EXPECT_EQ(h.controller->setState(nullptr), kResultOk);
 }
 
 // After terminate the host-visible parameters are gone; a load still sets
@@ -214,33 +219,87 @@ TEST(HostCalls, ParameterListAndAnswersThroughTheController)
   EXPECT_EQ(h.plug->GetParam(kF1)->Value(), 25.0);
 }
 
+// Units and the program list as a host asks for them, once for a host that
+// names itself and once for an initialize without any context.
 TEST(HostCalls, UnitsAndProgramListThroughUnitInfo)
 {
-  HostedPlug h;
-  EXPECT_EQ(h.units->getUnitCount(), 1);
-  UnitInfo unit{};
-  ASSERT_EQ(h.units->getUnitInfo(0, unit), kResultOk);
-  EXPECT_EQ(Narrow(unit.name), "Root Unit");
-  EXPECT_EQ(unit.parentUnitId, kNoParentUnitId);
-  EXPECT_EQ(unit.programListId, kNoProgramListId);
-  EXPECT_EQ(h.units->getUnitInfo(1, unit), kResultFalse);
-  EXPECT_EQ(h.units->getUnitInfo(-1, unit), kResultFalse);
+  for (const bool withContext : {true, false})
+  {
+    SCOPED_TRACE(withContext ? "host context" : "no context");
+    TestHostContext context("Cubase");
+    std::unique_ptr<Sonderlow> plug = NewPlug();
+    IUnitInfo* units = plug.get();
+    ASSERT_EQ(static_cast<IComponent*>(plug.get())->initialize(withContext ? &context : nullptr), kResultOk);
 
-  EXPECT_EQ(h.units->getProgramListCount(), 0);
-  ProgramListInfo list{};
-  ASSERT_EQ(h.units->getProgramListInfo(0, list), kResultOk);
-  EXPECT_EQ(list.id, static_cast<ProgramListID>(kPresetParam));
-  EXPECT_EQ(Narrow(list.name), "Factory Presets");
-  EXPECT_EQ(list.programCount, 1);
-  String128 name;
-  ASSERT_EQ(h.units->getProgramName(kPresetParam, 0, name), kResultOk);
-  EXPECT_EQ(Narrow(name), "empty");
-  h.controller->setParamNormalized(kPresetParam, 0.0);
-  ASSERT_EQ(h.units->getProgramName(kPresetParam, 0, name), kResultOk);
-  EXPECT_EQ(Narrow(name), "user preset 1");
+    EXPECT_EQ(units->getUnitCount(), 1);
+    EXPECT_EQ(units->getProgramListCount(), 0);
 
-  // Before initialize and after terminate there is no unit to describe.
-  h.component->terminate();
-  EXPECT_EQ(h.units->getUnitCount(), 0);
-  EXPECT_EQ(h.units->getUnitInfo(0, unit), kResultFalse);
+    const ProgramListID presets = static_cast<ProgramListID>(kPresetParam);
+    // Each call answers a result and, on success, the text it fills in.
+    const struct
+    {
+      const char* call;
+      std::function<tresult(std::string&)> ask;
+      tresult result;
+      const char* text;
+    } cases[] = {
+      {"unit 0", [&](std::string& t) {
+         UnitInfo u{};
+         const tresult r = units->getUnitInfo(0, u);
+         EXPECT_EQ(u.id, kRootUnitId);
+         EXPECT_EQ(u.parentUnitId, kNoParentUnitId);
+         EXPECT_EQ(u.programListId, kNoProgramListId);
+         t = Narrow(u.name);
+         return r;
+       }, kResultOk, "Root Unit"},
+      {"unit 1", [&](std::string&) { UnitInfo u{}; return units->getUnitInfo(1, u); }, kResultFalse, nullptr},
+      {"unit -1", [&](std::string&) { UnitInfo u{}; return units->getUnitInfo(-1, u); }, kResultFalse, nullptr},
+      {"unit 1000", [&](std::string&) { UnitInfo u{}; return units->getUnitInfo(1000, u); }, kResultFalse, nullptr},
+      {"program list 0", [&](std::string& t) {
+         ProgramListInfo l{};
+         const tresult r = units->getProgramListInfo(0, l);
+         EXPECT_EQ(l.id, presets);
+         EXPECT_EQ(l.programCount, 1);
+         t = Narrow(l.name);
+         return r;
+       }, kResultOk, "Factory Presets"},
+      {"program list 1", [&](std::string&) { ProgramListInfo l{}; return units->getProgramListInfo(1, l); },
+       kResultFalse, nullptr},
+      {"program list -1", [&](std::string&) { ProgramListInfo l{}; return units->getProgramListInfo(-1, l); },
+       kResultFalse, nullptr},
+      {"program 0", [&](std::string& t) {
+         String128 n{};
+         const tresult r = units->getProgramName(presets, 0, n);
+         t = Narrow(n);
+         return r;
+       }, kResultOk, "empty"},
+      {"program 1", [&](std::string&) { String128 n{}; return units->getProgramName(presets, 1, n); }, kResultFalse,
+       nullptr},
+      {"program -1", [&](std::string&) { String128 n{}; return units->getProgramName(presets, -1, n); },
+       kResultFalse, nullptr},
+      {"program 0 of list 0", [&](std::string&) { String128 n{}; return units->getProgramName(0, 0, n); },
+       kResultFalse, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+      std::string text;
+      EXPECT_EQ(c.ask(text), c.result) << c.call;
+      if (c.text)
+      {
+        EXPECT_EQ(text, c.text) << c.call;
+      }
+    }
+
+    // The first selection of the preset slot names it.
+    static_cast<IEditController*>(plug.get())->setParamNormalized(kPresetParam, 0.0);
+    String128 name{};
+    ASSERT_EQ(units->getProgramName(presets, 0, name), kResultOk);
+    EXPECT_EQ(Narrow(name), "user preset 1");
+
+    // After terminate there is no unit to describe.
+    static_cast<IComponent*>(plug.get())->terminate();
+    EXPECT_EQ(units->getUnitCount(), 0);
+    UnitInfo unit{};
+    EXPECT_EQ(units->getUnitInfo(0, unit), kResultFalse);
+  }
 }

@@ -308,8 +308,8 @@ TEST(Vst3Lifecycle, StateCallsOfComponentAndController)
   ASSERT_EQ(i.component->initialize(nullptr), kResultOk);
   // The controller and editor states are empty: nothing is touched.
   EXPECT_EQ(i.controller->setComponentState(nullptr), kResultOk);
-  EXPECT_EQ(i.plug->getEditorState(nullptr), kResultOk);
-  EXPECT_EQ(i.plug->setEditorState(nullptr), kResultOk);
+  EXPECT_EQ(i.controller->getState(nullptr), kResultOk);
+  EXPECT_EQ(i.controller->setState(nullptr), kResultOk);
   // Without a stream there is nothing to save or load.
   EXPECT_EQ(i.component->getState(nullptr), kResultFalse);
   EXPECT_EQ(i.component->setState(nullptr), kResultFalse);
@@ -346,13 +346,5 @@ TEST(Vst3Lifecycle, ControllerCallsForwardToTheParameterList)
   ASSERT_EQ(i.controller->getParamStringByValue(iplug::kBypassParam, 1.0, text), kResultOk);
   EXPECT_EQ(Narrow(text), "on");
 
-  auto* units = static_cast<Vst::IUnitInfo*>(i.plug);
-  EXPECT_EQ(units->getUnitCount(), 1);
-  Vst::UnitInfo unit{};
-  EXPECT_EQ(units->getUnitInfo(0, unit), kResultOk);
-  EXPECT_EQ(Narrow(unit.name), "Root Unit");
-  EXPECT_EQ(units->getUnitInfo(1, unit), kResultFalse);
-  EXPECT_EQ(units->getUnitInfo(-1, unit), kResultFalse);
-  EXPECT_EQ(units->getProgramListCount(), 0);
   i.component->terminate();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace iplug
 {
@@ -119,10 +120,12 @@ bool IPluginBase::RestorePreset(int idx)
       if (std::strstr(p->mName, "user preset"))
         ++nUserPresets;
     }
+    // Taken first: a snapshot that cannot be had leaves the slot empty.
+    IByteChunk snapshot;
+    SerializeParams(snapshot);
     preset->mInitialized = true;
     std::snprintf(preset->mName, sizeof(preset->mName), "%s %d", "user preset", nUserPresets + 1);
-    preset->mChunk.Clear();
-    SerializeParams(preset->mChunk);
+    preset->mChunk = std::move(snapshot);
     restored = true;
   }
   else

@@ -1,7 +1,8 @@
 // Module entry and exit. Linux hosts call ModuleEntry with the dlopen handle
 // after loading the module and ModuleExit before unloading it; bundleEntry and
-// bundleExit are the same pair under the names macOS hosts use. Entries are
-// counted so that a host (or two hosts in one process) may enter repeatedly.
+// bundleExit are the same pair under the names macOS hosts use. A host (or two
+// hosts in one process) may enter repeatedly: every entry and exit calls the
+// plug-in's hook, one at a time.
 #include <mutex>
 
 #include "pluginterfaces/base/fplatform.h"
@@ -10,37 +11,35 @@
 bool InitModule();
 bool DeinitModule();
 
-// The handle of the first entry that is still open; null outside entries.
-void* moduleHandle = nullptr;
-
 namespace
 {
 std::mutex sEntryLock;
-int sEntries = 0;
 
-bool Enter(void* handle)
+bool Enter()
 {
   std::lock_guard<std::mutex> lock(sEntryLock);
-  if (sEntries++ == 0)
-    moduleHandle = handle;
   return InitModule();
 }
 
 bool Exit()
 {
   std::lock_guard<std::mutex> lock(sEntryLock);
-  if (!DeinitModule())
-    return false;
-  if (sEntries > 0 && --sEntries == 0)
-    moduleHandle = nullptr;
-  return true;
+  return DeinitModule();
 }
 } // namespace
 
 extern "C"
 {
-SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle) { return Enter(sharedLibraryHandle); }
+SMTG_EXPORT_SYMBOL bool ModuleEntry(void* sharedLibraryHandle)
+{
+  (void)sharedLibraryHandle;
+  return Enter();
+}
 SMTG_EXPORT_SYMBOL bool ModuleExit() { return Exit(); }
-SMTG_EXPORT_SYMBOL bool bundleEntry(void* bundle) { return Enter(bundle); }
+SMTG_EXPORT_SYMBOL bool bundleEntry(void* bundle)
+{
+  (void)bundle;
+  return Enter();
+}
 SMTG_EXPORT_SYMBOL bool bundleExit() { return Exit(); }
 }

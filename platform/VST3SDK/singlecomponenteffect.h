@@ -12,7 +12,34 @@ namespace Steinberg
 {
 namespace Vst
 {
-class SingleComponentEffect : public EditControllerEx1, public IComponent, public IAudioProcessor
+// IComponent and IEditController declare getState and setState alike, so one
+// override in a class derived from both would answer for both interfaces:
+// the host's controller chunk would carry the component state again. Each
+// interface gets a layer of its own that passes the call on under a name of
+// its own; the layers are final, so no later override can join them again.
+class ControllerStateLayer : public EditControllerEx1
+{
+public:
+  tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE final { return getEditorState(state); }
+  tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE final { return setEditorState(state); }
+
+  // The controller's own state (the editor's, for a single-component effect).
+  virtual tresult getEditorState(IBStream* state) = 0;
+  virtual tresult setEditorState(IBStream* state) = 0;
+};
+
+class ComponentStateLayer : public IComponent
+{
+public:
+  tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE final { return saveComponentState(state); }
+  tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE final { return loadComponentState(state); }
+
+  // The component state: what the host keeps of the processor.
+  virtual tresult saveComponentState(IBStream* state) = 0;
+  virtual tresult loadComponentState(IBStream* state) = 0;
+};
+
+class SingleComponentEffect : public ControllerStateLayer, public ComponentStateLayer, public IAudioProcessor
 {
 public:
   SingleComponentEffect();
@@ -36,9 +63,11 @@ public:
   tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
   tresult PLUGIN_API terminate() SMTG_OVERRIDE;
 
-  // IEditController: the state calls of component and controller share names.
-  tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
-  tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
+  // Neither state is kept unless a derived class says otherwise.
+  tresult getEditorState(IBStream* state) SMTG_OVERRIDE { (void)state; return kResultOk; }
+  tresult setEditorState(IBStream* state) SMTG_OVERRIDE { (void)state; return kResultOk; }
+  tresult saveComponentState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
+  tresult loadComponentState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
 
   // IComponent
   tresult PLUGIN_API getControllerClassId(TUID classID) SMTG_OVERRIDE;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HostKit.h"
 
@@ -64,6 +65,36 @@ inline Steinberg::FUnknown* Identity(Steinberg::FUnknown* obj)
 {
   auto u = Query<Steinberg::FUnknown>(obj);
   return u.get();
+}
+
+constexpr Steinberg::Vst::ParamID kBypassId = 0x62706173; // 'bpas'
+
+// What the host sees of an instance's settings: every parameter, then "Bypass".
+inline std::vector<double> HostValues(IEditController* controller)
+{
+  std::vector<double> v;
+  for (Steinberg::Vst::ParamID id = 0; id < 19; ++id)
+    v.push_back(controller->getParamNormalized(id));
+  v.push_back(controller->getParamNormalized(kBypassId));
+  return v;
+}
+
+// The component state an instance saves after one block with "Bypass" on;
+// empty when a step fails.
+inline std::vector<char> StateSavedWhileBypassed(Instance& inst)
+{
+  std::string error;
+  double sample = 0.0;
+  MemoryStream state;
+  {
+    BlockRunner runner(inst, Steinberg::Vst::kSample64, 1, 44100.0);
+    if (!runner.start(error) || !runner.queue(kBypassId, 1.0) ||
+        runner.process(&sample, &sample, 1) != Steinberg::kResultOk)
+      return {};
+  }
+  if (inst.component()->getState(&state) != Steinberg::kResultOk)
+    return {};
+  return state.bytes();
 }
 
 class BundleTest : public ::testing::Test

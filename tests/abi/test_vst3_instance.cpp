@@ -27,7 +27,6 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace
 {
-constexpr Vst::ParamID kBypass = 0x62706173; // 'bpas'
 
 std::string Narrow(const Vst::TChar* s)
 {
@@ -36,7 +35,91 @@ std::string Narrow(const Vst::TChar* s)
     r.push_back(static_cast<char>(*s));
   return r;
 }
+
+// A memory stream that counts the calls it gets and may refuse every read.
+class CountingStream : public MemoryStream
+{
+public:
+  explicit CountingStream(std::vector<char> bytes = {}, bool refuseReads = false)
+    : MemoryStream(std::move(bytes)), mRefuseReads(refuseReads)
+  {
+  }
+  int reads = 0;
+  int writes = 0;
+
+  tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+  {
+    ++reads;
+    if (!mRefuseReads)
+      return MemoryStream::read(buffer, numBytes, numBytesRead);
+    if (numBytesRead)
+      *numBytesRead = 0;
+    return kResultFalse;
+  }
+  tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
+  {
+    ++writes;
+    return MemoryStream::write(buffer, numBytes, numBytesWritten);
+  }
+
+private:
+  bool mRefuseReads;
+};
+
 } // namespace
+
+// The component's state calls save and load the settings; the controller's,
+// reached through the interface a host asks for, are the editor state, which
+// is empty: they write nothing, read nothing and answer success.
+TEST_F(BundleTest, Vst3ComponentAndControllerStates)
+{
+  auto source = CreateInstance();
+  auto inst = CreateInstance();
+  ASSERT_TRUE(source && inst) << error;
+
+  // Another instance's 156 bytes, with moved values and bypass on.
+  for (Vst::ParamID id = 0; id < 19; ++id)
+    source->controller()->setParamNormalized(id, 0.75);
+  const std::vector<char> theirs = StateSavedWhileBypassed(*source);
+  ASSERT_EQ(theirs.size(), 156u);
+
+  auto controller = Query<Vst::IEditController>(inst->component());
+  ASSERT_TRUE(controller);
+  const std::vector<double> before = HostValues(controller.get());
+
+  CountingStream out;
+  EXPECT_EQ(controller->getState(&out), kResultOk);
+  EXPECT_EQ(out.writes, 0);
+  EXPECT_TRUE(out.bytes().empty());
+
+  const struct
+  {
+    const char* what;
+    std::vector<char> bytes;
+    bool refuseReads;
+  } loads[] = {
+    {"another instance's state", theirs, false},
+    {"an empty stream", {}, false},
+    {"a stream that fails every read", theirs, true},
+  };
+  for (const auto& load : loads)
+  {
+    CountingStream stream(load.bytes, load.refuseReads);
+    EXPECT_EQ(controller->setState(&stream), kResultOk) << load.what;
+    EXPECT_EQ(stream.reads, 0) << load.what;
+    EXPECT_EQ(HostValues(controller.get()), before) << load.what;
+  }
+
+  // The component's own calls: the same bytes move every value and "Bypass".
+  CountingStream again(theirs);
+  EXPECT_EQ(inst->component()->setState(&again), kResultOk);
+  std::vector<double> loaded = HostValues(source->controller());
+  loaded.back() = 1.0; // the processor's flag that the source saved
+  EXPECT_EQ(HostValues(controller.get()), loaded);
+  MemoryStream saved;
+  EXPECT_EQ(inst->component()->getState(&saved), kResultOk);
+  EXPECT_EQ(saved.bytes().size(), 156u);
+}
 
 TEST_F(BundleTest, Vst3CallTable)
 {
@@ -110,7 +193,7 @@ TEST_F(BundleTest, Vst3BlocksWithOddBuffers)
 
   // Bypassed, both sample sizes copy every bit, a NaN's too.
   vst3test::ParamChanges on;
-  on.Add(kBypass, {1.0});
+  on.Add(kBypassId, {1.0});
   in64[7] = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(vst3test::ProcessMono<double>(processor, in64.data(), out64.data(), 513, &on), kResultOk);
   EXPECT_EQ(std::memcmp(in64.data(), out64.data(), sizeof(double) * 513), 0);

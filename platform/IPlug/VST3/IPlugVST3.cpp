@@ -8,6 +8,7 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include "../IPlugBoundary.h"
 #include "IPlugVST3_State.h"
 #include "IPlugVST3_View.h"
 
@@ -39,6 +40,12 @@ IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& c)
 IPlugVST3::~IPlugVST3() = default;
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
+{
+  // Half-built buses and parameters go again when a step fails.
+  return CallGuarded(kResultFalse, [&] { return InitializeParts(context); }, [&] { TerminateParts(); });
+}
+
+tresult IPlugVST3::InitializeParts(FUnknown* context)
 {
   if (SingleComponentEffect::initialize(context) != kResultOk)
     return kResultFalse;
@@ -78,6 +85,11 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::terminate()
 {
+  return CallGuarded(kResultFalse, [&] { return TerminateParts(); });
+}
+
+tresult IPlugVST3::TerminateParts() noexcept
+{
   const tresult result = SingleComponentEffect::terminate();
   IPlugVST3ControllerBase::Terminate();
   return result;
@@ -85,18 +97,26 @@ tresult PLUGIN_API IPlugVST3::terminate()
 
 tresult PLUGIN_API IPlugVST3::setActive(TBool state)
 {
-  OnActivate(state != 0);
-  return SingleComponentEffect::setActive(state);
+  return CallGuarded(kResultFalse, [&]() -> tresult {
+    OnActivate(state != 0);
+    return SingleComponentEffect::setActive(state);
+  });
 }
 
-tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
+// The whole stream is collected before a value changes, so a load that
+// fails for want of memory leaves every value as it was.
+tresult IPlugVST3::loadComponentState(IBStream* state)
 {
-  return IPlugVST3State::SetState(this, mBypassParameter, state) ? kResultOk : kResultFalse;
+  return CallGuarded(kResultFalse, [&]() -> tresult {
+    return IPlugVST3State::SetState(this, mBypassParameter, state) ? kResultOk : kResultFalse;
+  });
 }
 
-tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
+tresult IPlugVST3::saveComponentState(IBStream* state)
 {
-  return IPlugVST3State::GetState(this, GetBypassed(), state) ? kResultOk : kResultFalse;
+  return CallGuarded(kResultFalse, [&]() -> tresult {
+    return IPlugVST3State::GetState(this, GetBypassed(), state) ? kResultOk : kResultFalse;
+  });
 }
 
 tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
@@ -109,13 +129,16 @@ uint32 PLUGIN_API IPlugVST3::getLatencySamples()
   return GetLatency() > 0 ? static_cast<uint32>(GetLatency()) : 0;
 }
 
+// Sizing the scratch buffers is the only allocation; when it fails the
+// previous setup stays in force.
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
 {
-  if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
-    return kResultFalse;
-  if (!SetupProcessing(setup))
-    return kOutOfMemory;
-  return SingleComponentEffect::setupProcessing(setup);
+  return CallGuarded(kOutOfMemory, [&]() -> tresult {
+    if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
+      return kResultFalse;
+    SetupProcessing(setup);
+    return SingleComponentEffect::setupProcessing(setup);
+  });
 }
 
 tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
@@ -129,10 +152,12 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
 // pieces of the scratch buffers (see IPlugVST3ProcessorBase).
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 {
-  ProcessTransport(data);
-  ProcessParameterChanges(data);
-  ProcessAudio(data);
-  return kResultOk;
+  return CallGuarded(kResultFalse, [&]() -> tresult {
+    ProcessTransport(data);
+    ProcessParameterChanges(data);
+    ProcessAudio(data);
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API IPlugVST3::setComponentState(IBStream* state)
@@ -163,17 +188,17 @@ tresult PLUGIN_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& 
 {
   if (paramIndex < 0 || paramIndex >= parameters.getParameterCount())
     return kResultFalse;
-  return EditControllerEx1::getParameterInfo(paramIndex, info);
+  return CallGuarded(kResultFalse, [&] { return EditControllerEx1::getParameterInfo(paramIndex, info); });
 }
 
 tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string)
 {
-  return GetParamStringByValue(this, tag, valueNormalized, string);
+  return CallGuarded(kResultFalse, [&] { return GetParamStringByValue(this, tag, valueNormalized, string); });
 }
 
 tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized)
 {
-  return GetParamValueByString(this, tag, string, valueNormalized);
+  return CallGuarded(kResultFalse, [&] { return GetParamValueByString(this, tag, string, valueNormalized); });
 }
 
 ParamValue PLUGIN_API IPlugVST3::normalizedParamToPlain(ParamID tag, ParamValue valueNormalized)
@@ -191,36 +216,38 @@ ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID tag)
   return GetParamNormalized(this, parameters, tag);
 }
 
+// Selecting the empty preset slot takes its snapshot, which allocates.
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID tag, ParamValue value)
 {
-  return SetParamNormalized(this, parameters, tag, value);
+  return CallGuarded(kResultFalse, [&] { return SetParamNormalized(this, parameters, tag, value); });
 }
 
-// The SDK's version throws for an index out of range. Not through the
-// controller base: its GetUnitInfo asks the controller, which is this call.
+// The SDK's version throws for an index out of range.
 tresult PLUGIN_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info)
 {
   if (unitIndex < 0 || unitIndex >= getUnitCount())
     return kResultFalse;
-  return EditControllerEx1::getUnitInfo(unitIndex, info);
+  return CallGuarded(kResultFalse, [&] { return EditControllerEx1::getUnitInfo(unitIndex, info); });
 }
 
 tresult PLUGIN_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
 {
-  return GetProgramListInfo(this, listIndex, info);
+  return CallGuarded(kResultFalse, [&] { return GetProgramListInfo(this, listIndex, info); });
 }
 
 tresult PLUGIN_API IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name)
 {
-  return GetProgramName(this, listId, programIndex, name);
+  return CallGuarded(kResultFalse, [&] { return GetProgramName(this, listId, programIndex, name); });
 }
 
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
   if (!name || std::strcmp(name, ViewType::kEditor) != 0)
     return nullptr;
-  mView = new IPlugVST3View(*this);
-  return mView;
+  return CallGuarded(nullptr, [&]() -> IPlugView* {
+    mView = new IPlugVST3View(*this);
+    return mView;
+  });
 }
 
 void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx)

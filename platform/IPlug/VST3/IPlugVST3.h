@@ -30,11 +30,11 @@ public:
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
   Steinberg::tresult PLUGIN_API terminate() override;
 
-  // IComponent. One object is component and controller, so the host's
-  // controller getState/setState reach these as well.
+  // IComponent. Its getState and setState come here; the controller's go to
+  // the editor state below.
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
-  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+  Steinberg::tresult loadComponentState(Steinberg::IBStream* state) override;
+  Steinberg::tresult saveComponentState(Steinberg::IBStream* state) override;
 
   // IAudioProcessor
   Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
@@ -65,9 +65,10 @@ public:
   // other name, or none, gives null.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
-  // The editor state is empty: nothing is written or read.
-  Steinberg::tresult getEditorState(Steinberg::IBStream* state);
-  Steinberg::tresult setEditorState(Steinberg::IBStream* state);
+  // The controller's state is the editor state, which is empty: nothing is
+  // written or read.
+  Steinberg::tresult getEditorState(Steinberg::IBStream* state) override;
+  Steinberg::tresult setEditorState(Steinberg::IBStream* state) override;
 
   // IUnitInfo
   Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
@@ -96,6 +97,11 @@ public:
   static constexpr uint32_t kTimerIntervalMs = 20;
 
 private:
+  // initialize and terminate, which the host reaches through the guard;
+  // TerminateParts also undoes a partial InitializeParts.
+  Steinberg::tresult InitializeParts(Steinberg::FUnknown* context);
+  Steinberg::tresult TerminateParts() noexcept;
+
   // The most recent view from createView, and the one whose editor is open.
   IPlugVST3View* mView = nullptr;
   IPlugVST3View* mAttachedView = nullptr;

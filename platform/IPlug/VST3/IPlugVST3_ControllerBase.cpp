@@ -61,7 +61,6 @@ void IPlugVST3ControllerBase::Initialize(IPlugAPIBase* pPlug, ParameterContainer
                                          EditControllerEx1& controller)
 {
   mParameters = &parameters;
-  mController = &controller;
   mBypassParameter = nullptr;
 
   controller.addUnit(new Unit(STR16("Root Unit"), kRootUnitId, kNoParentUnitId, kNoProgramListId));
@@ -98,7 +97,6 @@ void IPlugVST3ControllerBase::Terminate()
 {
   mBypassParameter = nullptr;
   mParameters = nullptr;
-  mController = nullptr;
 }
 
 Parameter* IPlugVST3ControllerBase::GetSDKParameter(ParamID id) const
@@ -229,14 +227,6 @@ tresult IPlugVST3ControllerBase::SetParamNormalized(IPlugAPIBase* pPlug, Paramet
     return kResultTrue;
   }
   return kResultFalse;
-}
-
-tresult IPlugVST3ControllerBase::GetUnitInfo(int32 unitIndex, UnitInfo& info)
-{
-  // The SDK's own answers, not the VST 3 object's overrides that lead here.
-  if (!mController || unitIndex < 0 || unitIndex >= mController->EditControllerEx1::getUnitCount())
-    return kResultFalse;
-  return mController->EditControllerEx1::getUnitInfo(unitIndex, info);
 }
 
 tresult IPlugVST3ControllerBase::GetProgramListInfo(IPlugAPIBase* pPlug, int32 listIndex, ProgramListInfo& info)

@@ -53,10 +53,8 @@ public:
   Steinberg::tresult SetParamNormalized(IPlugAPIBase* pPlug, Steinberg::Vst::ParameterContainer& parameters,
                                         Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
 
-  // IUnitInfo answers that the SDK's EditControllerEx1 gets wrong for this
-  // list: its getUnitInfo throws for an index out of range, and it knows no
-  // program list behind "Preset".
-  Steinberg::tresult GetUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info);
+  // The program list behind "Preset", which the SDK's EditControllerEx1 does
+  // not know of.
   Steinberg::tresult GetProgramListInfo(IPlugAPIBase* pPlug, Steinberg::int32 listIndex,
                                         Steinberg::Vst::ProgramListInfo& info);
   Steinberg::tresult GetProgramName(IPlugAPIBase* pPlug, Steinberg::Vst::ProgramListID listId,
@@ -69,6 +67,5 @@ private:
   Steinberg::Vst::Parameter* GetSDKParameter(Steinberg::Vst::ParamID id) const;
 
   Steinberg::Vst::ParameterContainer* mParameters = nullptr;
-  Steinberg::Vst::EditControllerEx1* mController = nullptr;
 };
 } // namespace iplug

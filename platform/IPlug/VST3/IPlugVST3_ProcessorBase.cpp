@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -36,32 +35,22 @@ IPlugVST3ProcessorBase::IPlugVST3ProcessorBase(const Config& c, IPlugAPIBase& pl
   SizeScratch(kMinScratchFrames);
 }
 
-bool IPlugVST3ProcessorBase::SizeScratch(int frames)
+void IPlugVST3ProcessorBase::SizeScratch(int frames)
 {
   if (frames == mScratchFrames)
-    return true;
-  try
-  {
-    std::vector<sample> scratch(static_cast<size_t>(mNInChannels + mNOutChannels) * static_cast<size_t>(frames), 0.0);
-    mScratch.swap(scratch);
-  }
-  catch (const std::bad_alloc&)
-  {
-    return false;
-  }
+    return;
+  std::vector<sample> scratch(static_cast<size_t>(mNInChannels + mNOutChannels) * static_cast<size_t>(frames), 0.0);
+  mScratch.swap(scratch);
   mScratchFrames = frames;
-  return true;
 }
 
-bool IPlugVST3ProcessorBase::SetupProcessing(const Vst::ProcessSetup& setup)
+void IPlugVST3ProcessorBase::SetupProcessing(const Vst::ProcessSetup& setup)
 {
   const int32 maxBlock = setup.maxSamplesPerBlock;
-  if (!SizeScratch(std::clamp<int32>(maxBlock, kMinScratchFrames, kMaxScratchFrames)))
-    return false;
+  SizeScratch(std::clamp<int32>(maxBlock, kMinScratchFrames, kMaxScratchFrames));
   SetSampleRate(setup.sampleRate);
   SetBlockSize(maxBlock > 0 ? maxBlock : 0);
   mPlug.OnReset();
-  return true;
 }
 
 void IPlugVST3ProcessorBase::ProcessTransport(const Vst::ProcessData& data)

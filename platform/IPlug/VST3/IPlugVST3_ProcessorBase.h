@@ -19,8 +19,9 @@ public:
 
   // Stores a 32- or 64-bit setup: sample rate, maximum block size, and the
   // scratch buffers sized to it. Host user-interface thread, never while
-  // processing. False, with nothing changed, when the buffers cannot be had.
-  bool SetupProcessing(const Steinberg::Vst::ProcessSetup& setup);
+  // processing. Throws std::bad_alloc, with nothing changed, when the buffers
+  // cannot be had.
+  void SetupProcessing(const Steinberg::Vst::ProcessSetup& setup);
 
   // The three steps of process, in this order. Audio thread; they allocate
   // nothing, take no lock and make no system call.
@@ -41,7 +42,8 @@ public:
   static constexpr int kMaxScratchFrames = 65536;
 
 private:
-  bool SizeScratch(int frames);
+  // Keeps the old buffers when the new ones cannot be had (and throws).
+  void SizeScratch(int frames);
   void PassThrough(Steinberg::Vst::ProcessData& data, bool is64, int nFrames);
 
   IPlugAPIBase& mPlug;

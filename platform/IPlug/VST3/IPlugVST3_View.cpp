@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../IPlugBoundary.h"
 #include "IPlugVST3.h"
 
 using namespace Steinberg;
@@ -39,6 +40,12 @@ tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
 {
+  // An editor that cannot be built, for want of memory say, is closed again.
+  return CallGuarded(kResultFalse, [&] { return Attach(parent, type); }, [&] { UndoAttach(); });
+}
+
+tresult IPlugVST3View::Attach(void* parent, FIDString type)
+{
   if (isPlatformTypeSupported(type) != kResultTrue)
     return kResultFalse;
 
@@ -65,11 +72,7 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   if (!mPlug.OpenWindow(parent))
   {
     // No editor came up: undo what is half made and say so.
-    mPlug.CloseWindow();
-    mAttached = false;
-    systemWindow = nullptr;
-    mPlug.OnViewRemoved(this);
-    mRunLoop = nullptr;
+    UndoAttach();
     return kResultFalse;
   }
   attachedToParent();
@@ -77,7 +80,21 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
   return kResultOk;
 }
 
+void IPlugVST3View::UndoAttach() noexcept
+{
+  mPlug.CloseWindow();
+  mAttached = false;
+  systemWindow = nullptr;
+  mPlug.OnViewRemoved(this);
+  mRunLoop = nullptr;
+}
+
 tresult PLUGIN_API IPlugVST3View::removed()
+{
+  return CallGuarded(kResultFalse, [&] { return Remove(); });
+}
+
+tresult IPlugVST3View::Remove()
 {
   if (mAttached)
   {

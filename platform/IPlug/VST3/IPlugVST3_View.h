@@ -53,6 +53,11 @@ public:
   REFCOUNT_METHODS(CPluginView)
 
 private:
+  // attached and removed, which the host reaches through the guard.
+  Steinberg::tresult Attach(void* parent, Steinberg::FIDString type);
+  void UndoAttach() noexcept;
+  Steinberg::tresult Remove();
+
   IPlugVST3& mPlug;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
   // Between an attached that opened the editor and the next removed. Not

@@ -1,0 +1,39 @@
+#pragma once
+// Nothing may leave a function that the host calls as an exception: it would
+// end the host's process. Each such entry runs its body through CallGuarded,
+// which answers the entry's failure value instead. Bodies are written so that
+// what they change before a throw (an allocation that fails) is undone by the
+// stack, or by the undo step given here.
+#include <type_traits>
+
+namespace iplug
+{
+template <class Body>
+std::invoke_result_t<Body&> CallGuarded(std::invoke_result_t<Body&> failure, Body&& body) noexcept
+{
+  try
+  {
+    return body();
+  }
+  catch (...)
+  {
+    return failure;
+  }
+}
+
+// As above; undo puts the object back as it was before the body began. It
+// must not throw itself.
+template <class Body, class Undo>
+std::invoke_result_t<Body&> CallGuarded(std::invoke_result_t<Body&> failure, Body&& body, Undo&& undo) noexcept
+{
+  try
+  {
+    return body();
+  }
+  catch (...)
+  {
+    undo();
+    return failure;
+  }
+}
+} // namespace iplug
