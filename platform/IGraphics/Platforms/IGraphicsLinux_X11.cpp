@@ -621,7 +621,9 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
       if (e.button != Button1 && e.button != Button3)
         break;
       const IMouseMod mod = mods(e.state, e.button == Button1, e.button == Button3);
-      const bool isDouble = !mPressWasDouble && e.button == mPressButton &&
+      // While a dial is held the pointer stays at the press point, so the
+      // distance alone cannot tell a quick second drag from a double click.
+      const bool isDouble = !mPressWasDouble && !mDraggedSincePress && e.button == mPressButton &&
                             static_cast<unsigned long>(e.time - mPressTime) <= kDoubleClickMs &&
                             std::abs(e.x - mPressX) <= kDoubleClickDistance &&
                             std::abs(e.y - mPressY) <= kDoubleClickDistance;
@@ -630,6 +632,7 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
       mPressX = e.x;
       mPressY = e.y;
       mPressWasDouble = isDouble;
+      mDraggedSincePress = false;
       if (isDouble)
         mGraphics.OnMouseDblClick(x, y, mod);
       else
@@ -658,8 +661,11 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
       if (e.state & kDragButtons)
       {
         if (dX != 0.f || dY != 0.f)
-          mGraphics.OnMouseDrag(x, y, dX / scale, dY / scale,
-                                mods(e.state, (e.state & Button1Mask) != 0, (e.state & Button3Mask) != 0));
+          mDraggedSincePress = true;
+        // Also without movement: a resize gesture follows the position, and
+        // the pointer's return into the window reset the movement's reference.
+        mGraphics.OnMouseDrag(x, y, dX / scale, dY / scale,
+                              mods(e.state, (e.state & Button1Mask) != 0, (e.state & Button3Mask) != 0));
       }
       else
       {
@@ -683,7 +689,9 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
     case LeaveNotify:
     {
       const XCrossingEvent& e = event.xcrossing;
-      if (e.window == mWindow && e.mode == NotifyNormal && !(e.state & kDragButtons))
+      // A drag that ends outside the window left it while the button was
+      // held; the end of the pointer grab then reports the leaving (Ungrab).
+      if (e.window == mWindow && (e.mode == NotifyNormal || e.mode == NotifyUngrab) && !(e.state & kDragButtons))
         mGraphics.OnMouseOut();
       break;
     }
@@ -711,15 +719,16 @@ void* IGraphicsLinux::OpenX11Window(unsigned long parent)
     return nullptr;
   ContextReady(1);
   mX11->AttachRunLoop(GetDelegate()->GetRunLoop());
-  if (!mX11->HasRunLoop())
-  {
-    // Nothing will tick or read events: draw the editor at the parameters'
-    // current values now. The server repaints it from the window's
-    // background whenever it is exposed.
-    GetDelegate()->SendCurrentParamValuesFromDelegate();
-    OnDrawTick();
-  }
   return GetWindow();
+}
+
+void IGraphicsLinux::OnEditorOpened()
+{
+  // Without the host's run loop nothing will tick or read events: the editor
+  // is drawn once, now that it shows the parameters' values at its restored
+  // size. The server repaints it from the window's background when exposed.
+  if (mX11 && !mX11->HasRunLoop())
+    OnDrawTick();
 }
 
 void IGraphicsLinux::CloseX11Window()

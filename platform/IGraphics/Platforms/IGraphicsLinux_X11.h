@@ -40,7 +40,8 @@ class X11EditorWindow
 {
 public:
   // Pointer behaviour: a second press of the same button within this time
-  // and distance (window pixels) of the first is a double click.
+  // and distance (window pixels) of the first is a double click, unless the
+  // first press dragged.
   static constexpr unsigned long kDoubleClickMs = 400;
   static constexpr int kDoubleClickDistance = 4;
 
@@ -126,6 +127,8 @@ private:
   unsigned long mPressTime = 0;
   int mPressX = 0, mPressY = 0;
   bool mPressWasDouble = false;
+  // A button was held and the pointer moved since the last press.
+  bool mDraggedSincePress = false;
 };
 } // namespace igraphics
 } // namespace iplug
