@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../IPlug/IPlugAPIBase.h"
+#include "../../IPlug/IPlugTimer.h"
 #include "../Drawing/IGraphicsCairo.h"
 #include "../IGraphicsEditorDelegate.h"
 #include "IGraphicsLinux.h"
@@ -134,28 +135,6 @@ private:
   X11EditorWindow* mOwner;
 };
 
-class DrawTimerHandler final : public Steinberg::FObject, public Steinberg::Linux::ITimerHandler
-{
-public:
-  explicit DrawTimerHandler(X11EditorWindow* owner) : mOwner(owner) {}
-  void Disconnect() { mOwner = nullptr; }
-  void PLUGIN_API onTimer() SMTG_OVERRIDE
-  {
-    Steinberg::IPtr<DrawTimerHandler> keep(this);
-    if (mOwner)
-      mOwner->OnDrawTimer();
-  }
-
-  OBJ_METHODS(DrawTimerHandler, FObject)
-  DEFINE_INTERFACES
-    DEF_INTERFACE(Steinberg::Linux::ITimerHandler)
-  END_DEFINE_INTERFACES(FObject)
-  REFCOUNT_METHODS(FObject)
-
-private:
-  X11EditorWindow* mOwner;
-};
-
 // A colour's pixel value under a true-colour visual.
 unsigned long PixelOf(const Visual* visual, unsigned r, unsigned g, unsigned b)
 {
@@ -212,9 +191,9 @@ struct X11EditorWindow::Impl
 
   Steinberg::IPtr<IRunLoop> runLoop;
   Steinberg::IPtr<ConnectionHandler> connectionHandler;
-  Steinberg::IPtr<DrawTimerHandler> drawTimer;
+  // Its tick may close the editor and so destroy it: the timer allows that.
+  std::unique_ptr<Timer> drawTimer;
   bool connectionRegistered = false;
-  bool timerRegistered = false;
 };
 
 X11EditorWindow::X11EditorWindow(IGraphicsCairo& graphics) : mGraphics(graphics), mImpl(new Impl) {}
@@ -336,17 +315,15 @@ void X11EditorWindow::AttachRunLoop(IRunLoop* runLoop)
   Impl& x = *mImpl;
   x.runLoop = runLoop;
   x.connectionHandler = Steinberg::owned(new ConnectionHandler(this));
-  x.drawTimer = Steinberg::owned(new DrawTimerHandler(this));
+  x.drawTimer.reset(Timer::Create([this](Timer&) { OnDrawTimer(); }, static_cast<uint32_t>(1000 / mGraphics.FPS())));
   {
     ErrorTrap trap(x.display, &mFailedRequests);
     XSelectInput(x.display, mWindow, kInputEvents);
   }
   x.connectionRegistered =
     runLoop->registerEventHandler(x.connectionHandler, ConnectionNumber(x.display)) == Steinberg::kResultOk;
-  const int fps = mGraphics.FPS() > 0 ? mGraphics.FPS() : 25;
-  x.timerRegistered = runLoop->registerTimer(x.drawTimer, static_cast<Steinberg::Linux::TimerInterval>(1000 / fps)) ==
-                      Steinberg::kResultOk;
-  if (!x.connectionRegistered && !x.timerRegistered)
+  x.drawTimer->SetRunLoop(runLoop);
+  if (!x.connectionRegistered && !x.drawTimer->GetRunLoop())
     DetachRunLoop();
 }
 
@@ -360,14 +337,10 @@ void X11EditorWindow::DetachRunLoop()
   x.runLoop = nullptr;
   if (x.connectionRegistered)
     runLoop->unregisterEventHandler(x.connectionHandler);
-  if (x.timerRegistered)
-    runLoop->unregisterTimer(x.drawTimer);
   x.connectionRegistered = false;
-  x.timerRegistered = false;
   x.connectionHandler->Disconnect();
-  x.drawTimer->Disconnect();
   x.connectionHandler = nullptr;
-  x.drawTimer = nullptr;
+  x.drawTimer.reset();
   if (!mWindowGone)
   {
     ErrorTrap trap(x.display, &mFailedRequests);

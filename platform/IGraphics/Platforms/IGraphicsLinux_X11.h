@@ -56,10 +56,11 @@ public:
   X11EditorWindow(const X11EditorWindow&) = delete;
   X11EditorWindow& operator=(const X11EditorWindow&) = delete;
 
-  // Serves the connection and the drawing timer on the run loop (null: none).
-  // The timer's interval is 1000 / FPS() ms.
+  // Serves the connection and the drawing timer (the platform's Timer) on the
+  // run loop (null: none). The timer's interval is 1000 / FPS() ms.
   void AttachRunLoop(Steinberg::Linux::IRunLoop* runLoop);
-  // Unregisters both handlers; nothing of the run loop is used afterwards.
+  // Unregisters the connection's handler and ends the drawing timer; nothing
+  // of the run loop is used afterwards.
   void DetachRunLoop();
   bool HasRunLoop() const;
 
