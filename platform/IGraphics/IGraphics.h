@@ -58,6 +58,9 @@ public:
   // Finds a resource file by name; fills path and returns true when found.
   virtual bool LocateResource(const char* fileName, const char* type, std::string& path) = 0;
   virtual const char* GetBundleID() const { return ""; }
+  // The delegate has sent the parameter values and restored the size after
+  // the opening: a platform without a drawing timer draws now.
+  virtual void OnEditorOpened() {}
 
   // ---- Drawing back end, all in editor units ----
   virtual void FillRect(const IColor& color, const IRECT& bounds) = 0;
@@ -90,7 +93,8 @@ public:
   // ---- Mouse, in editor units ----
   void OnMouseDown(float x, float y, const IMouseMod& mod);
   void OnMouseUp(float x, float y, const IMouseMod& mod);
-  // dX, dY: the movement since the previous event; an event without movement is ignored.
+  // dX, dY: the movement since the previous event; a control ignores an event
+  // without movement, a resize gesture takes every position.
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
   // The second press of a double click, instead of OnMouseDown.
   void OnMouseDblClick(float x, float y, const IMouseMod& mod);

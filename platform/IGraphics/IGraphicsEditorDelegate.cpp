@@ -52,7 +52,10 @@ void IGEditorDelegate::OnUIOpen()
 {
   IEditorDelegate::OnUIOpen();
   if (mGraphics)
+  {
     UpdateData(GetEditorData(), 0);
+    mGraphics->OnEditorOpened();
+  }
 }
 
 void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)

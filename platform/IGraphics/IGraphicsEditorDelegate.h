@@ -24,8 +24,8 @@ public:
   // Closes the window and destroys the context made by OpenWindow. A call
   // made while a closing is under way returns at once.
   void CloseWindow() override;
-  // Sends every current value to the controls, then restores the size kept
-  // in the editor data.
+  // Sends every current value to the controls, restores the size kept in
+  // the editor data, then tells the context that the editor is complete.
   void OnUIOpen() override;
   // Hands the value to every control bound to the parameter.
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;

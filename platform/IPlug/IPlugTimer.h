@@ -23,7 +23,8 @@ class Timer
 public:
   using ITimerFunction = std::function<void(Timer&)>;
 
-  // Makes a timer that calls func every intervalMs milliseconds once it has a run loop.
+  // Makes a timer that calls func every intervalMs milliseconds once it has
+  // a run loop. func may destroy the timer.
   static Timer* Create(ITimerFunction func, uint32_t intervalMs);
 
   virtual ~Timer() = default;

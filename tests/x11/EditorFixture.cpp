@@ -125,4 +125,13 @@ bool EditorTest::OpenWithPointerOn(int control, int& x, int& y)
   client->MoveTo(x, y);
   return true;
 }
+
+bool EditorTest::ScaleToOneAndAHalf()
+{
+  client->MoveTo(590, 590);
+  client->Button(1, true);
+  client->MoveBy(295, 295);
+  client->Button(1, false);
+  return Pump([this] { return Graphics()->GetDrawScale() == 1.5f && !Graphics()->ResizeGestureInProgress(); });
+}
 } // namespace x11test

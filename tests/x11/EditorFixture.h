@@ -53,6 +53,9 @@ protected:
   void DialCentre(int control, int& x, int& y) const;
   // Opens the editor, waits for it to show and puts the pointer on a dial.
   bool OpenWithPointerOn(int control, int& x, int& y);
+  // At scale 1.0, drags the corner handle from the editor point (590, 590)
+  // to the view point (885, 885) and lets go: until the editor is at 1.5.
+  bool ScaleToOneAndAHalf();
 
   vst3test::Instance inst;
   vst3test::HostApp hostApp{"X11 tests"};

@@ -185,6 +185,45 @@ TEST_F(EditorTest, SecondPressNearByIsADoubleClick)
   EXPECT_NEAR(inst.plug->GetParam(kRangeLow)->Value(), 83.0, 1e-9);
 }
 
+TEST_F(EditorTest, TwoQuickDragsOnADialCountInFull)
+{
+  int x = 0, y = 0;
+  ASSERT_TRUE(OpenWithPointerOn(kF1Knob, x, y));
+  // Press, three steps of 4 pixels up, release, each once the editor has
+  // taken the one before; the pointer stays at the press point throughout,
+  // so the second press lands where the first one did, well within the
+  // double-click time.
+  auto quickDrag = [&] {
+    const size_t start = handler.edits.size();
+    client->Button(1, true);
+    bool taken = WaitEdits(start + 1);
+    for (size_t i = 0; i < 3 && taken; ++i)
+    {
+      client->MoveBy(0, -4);
+      taken = WaitEdits(start + 2 + i);
+    }
+    client->Button(1, false);
+    int px = 0, py = 0;
+    return taken && WaitEdits(start + 6) && Pump([&] {
+             client->PointerAt(px, py);
+             return px == x && py == y;
+           });
+  };
+  EXPECT_TRUE(quickDrag());
+  EXPECT_TRUE(quickDrag());
+  std::vector<Edit> want;
+  for (int drag = 0; drag < 2; ++drag)
+  {
+    const double end = 0.28 + 0.03 * drag;
+    want.push_back({"begin", kF1, 0.0});
+    for (double v : {end - 0.02, end - 0.01, end, end})
+      want.push_back({"perform", kF1, v});
+    want.push_back({"end", kF1, 0.0});
+  }
+  ExpectEdits(handler.edits, want);
+  EXPECT_NEAR(inst.plug->GetParam(kF1)->GetNormalized(), 0.31, 1e-9);
+}
+
 TEST_F(EditorTest, PressesFarApartAreTwoClicks)
 {
   int x = 0, y = 0;
@@ -285,15 +324,61 @@ TEST_F(EditorTest, CornerHandleShowsTheResizeCursorAndScalesTheWindow)
   EXPECT_EQ(EditorWindow()->FailedRequests(), 0u);
 }
 
+TEST_F(EditorTest, ACornerDragOutsideTheWindowFollowsThePointerBack)
+{
+  ASSERT_EQ(Attach(frame.get()), kResultOk);
+  ASSERT_TRUE(WaitShown());
+  client->MoveTo(590, 590);
+  ASSERT_TRUE(Pump([&] { return Graphics()->GetCornerResizer()->IsMouseOver(); }));
+  int w = 0, h = 0;
+  auto sizeIs = [&](int side) {
+    return Pump([&] { return client->Size(EditorId(), w, h) && w == side && h == side; });
+  };
+  client->Button(1, true);
+  // Out of the window and into it again as it grows, then out beyond the
+  // largest size (2.0) and back in: every step counts, the last one too.
+  const std::pair<int, int> steps[] = {{700, 711}, {1000, 1016}, {1300, 1200}};
+  for (const auto& [to, side] : steps)
+  {
+    client->MoveTo(to, to);
+    ASSERT_TRUE(sizeIs(side)) << "to " << to << ": " << w << " by " << h;
+  }
+  client->MoveTo(1000, 1000);
+  client->Button(1, false);
+  ASSERT_TRUE(Pump([&] { return !Graphics()->ResizeGestureInProgress(); }));
+  ASSERT_TRUE(client->Size(EditorId(), w, h));
+  EXPECT_EQ(w, 1016);
+  EXPECT_EQ(h, 1016);
+  ViewRect size;
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.getWidth(), 1016);
+}
+
+TEST_F(EditorTest, ACornerDragReleasedOutsideTheWindowLeavesTheHandleIdle)
+{
+  ASSERT_EQ(Attach(frame.get()), kResultOk);
+  ASSERT_TRUE(WaitShown());
+  client->MoveTo(590, 590);
+  ASSERT_TRUE(Pump([&] { return Graphics()->GetCornerResizer()->IsMouseOver(); }));
+  client->Button(1, true);
+  client->MoveTo(1300, 1300);
+  int w = 0, h = 0;
+  ASSERT_TRUE(Pump([&] { return client->Size(EditorId(), w, h) && w == 1200 && h == 1200; }));
+  // Let go beyond the corner of the largest window: the pointer is outside.
+  client->Button(1, false);
+  EXPECT_TRUE(Pump([&] {
+    return !Graphics()->ResizeGestureInProgress() && !Graphics()->GetCornerResizer()->IsMouseOver();
+  }));
+  EXPECT_EQ(Graphics()->GetMouseCursor(), ECursor::ARROW);
+  ASSERT_TRUE(WaitDrawn());
+  EXPECT_EQ(Compare(client->Grab(EditorId()), OffScreenEditor(2.f)), "same");
+}
+
 TEST_F(EditorTest, AtScaleOneAndAHalfADialTakesSixtyPixelsForForty)
 {
   int x = 0, y = 0;
   ASSERT_TRUE(OpenWithPointerOn(kF1Knob, x, y));
-  client->MoveTo(590, 590);
-  client->Button(1, true);
-  client->MoveBy(295, 295);
-  client->Button(1, false);
-  ASSERT_TRUE(Pump([&] { return Graphics()->GetDrawScale() == 1.5f; }));
+  ASSERT_TRUE(ScaleToOneAndAHalf());
 
   DialCentre(kF1Knob, x, y);
   client->MoveTo(x, y);
@@ -313,11 +398,7 @@ TEST_F(EditorTest, ReopensAtTheLastScaleWithoutAskingTheHost)
 {
   ASSERT_EQ(Attach(frame.get()), kResultOk);
   ASSERT_TRUE(WaitShown());
-  client->MoveTo(590, 590);
-  client->Button(1, true);
-  client->MoveBy(295, 295);
-  client->Button(1, false);
-  ASSERT_TRUE(Pump([&] { return Graphics()->GetDrawScale() == 1.5f; }));
+  ASSERT_TRUE(ScaleToOneAndAHalf());
   view->removed();
   const size_t resizes = frame->resizes().size();
 
@@ -412,6 +493,21 @@ TEST_F(EditorTest, WithoutARunLoopTheEditorIsDrawnAtOnce)
   Detach();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(client->Children(parent).empty());
+}
+
+TEST_F(EditorTest, WithoutARunLoopTheEditorReopensDrawnAtTheLastScale)
+{
+  ASSERT_EQ(Attach(frame.get()), kResultOk);
+  ASSERT_TRUE(WaitShown());
+  ASSERT_TRUE(ScaleToOneAndAHalf());
+  Detach();
+
+  sonderlow::host::PlugFrame bare(nullptr);
+  ASSERT_EQ(Attach(&bare), kResultOk);
+  EXPECT_FALSE(EditorWindow()->HasRunLoop());
+  EXPECT_FLOAT_EQ(Graphics()->GetDrawScale(), 1.5f);
+  // The one drawing shows the whole editor at that scale.
+  EXPECT_EQ(Compare(client->Grab(EditorId()), OffScreenEditor(1.5f)), "same");
 }
 
 TEST_F(EditorTest, AnInvalidParentIsRefusedWithoutHarm)

@@ -124,7 +124,6 @@ void IVKnobControl::OnMouseUp(float x, float y, const IMouseMod& mod)
   if (mStyle.hideCursor && GetUI())
     GetUI()->HideMouseCursor(false);
   mMouseDown = false;
-  SetValue(mValue);
   SetDirty(true);
 }
 

@@ -58,10 +58,8 @@ IGraphicsLinux::IGraphicsLinux(IGEditorDelegate& dlg, int w, int h, int fps, flo
 {
 }
 
-IGraphicsLinux::~IGraphicsLinux()
-{
-  DestroyBuffer();
-}
+// The buffer goes with IGraphicsCairo, after the window that shows it.
+IGraphicsLinux::~IGraphicsLinux() = default;
 
 void* IGraphicsLinux::OpenWindow(void* pParent)
 {

@@ -28,6 +28,7 @@ public:
   // A null parent opens off-screen and returns this context as the window.
   void* OpenWindow(void* pParent) override;
   void CloseWindow() override;
+  void OnEditorOpened() override;
   // The X11 window id as a pointer, this context off-screen, or null.
   void* GetWindow() override;
   bool IsOffScreen() const { return mOffScreen; }

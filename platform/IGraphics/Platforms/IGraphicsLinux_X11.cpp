@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../IPlug/IPlugAPIBase.h"
+#include "../../IPlug/IPlugTimer.h"
 #include "../Drawing/IGraphicsCairo.h"
 #include "../IGraphicsEditorDelegate.h"
 #include "IGraphicsLinux.h"
@@ -134,28 +135,6 @@ private:
   X11EditorWindow* mOwner;
 };
 
-class DrawTimerHandler final : public Steinberg::FObject, public Steinberg::Linux::ITimerHandler
-{
-public:
-  explicit DrawTimerHandler(X11EditorWindow* owner) : mOwner(owner) {}
-  void Disconnect() { mOwner = nullptr; }
-  void PLUGIN_API onTimer() SMTG_OVERRIDE
-  {
-    Steinberg::IPtr<DrawTimerHandler> keep(this);
-    if (mOwner)
-      mOwner->OnDrawTimer();
-  }
-
-  OBJ_METHODS(DrawTimerHandler, FObject)
-  DEFINE_INTERFACES
-    DEF_INTERFACE(Steinberg::Linux::ITimerHandler)
-  END_DEFINE_INTERFACES(FObject)
-  REFCOUNT_METHODS(FObject)
-
-private:
-  X11EditorWindow* mOwner;
-};
-
 // A colour's pixel value under a true-colour visual.
 unsigned long PixelOf(const Visual* visual, unsigned r, unsigned g, unsigned b)
 {
@@ -212,9 +191,9 @@ struct X11EditorWindow::Impl
 
   Steinberg::IPtr<IRunLoop> runLoop;
   Steinberg::IPtr<ConnectionHandler> connectionHandler;
-  Steinberg::IPtr<DrawTimerHandler> drawTimer;
+  // Its tick may close the editor and so destroy it: the timer allows that.
+  std::unique_ptr<Timer> drawTimer;
   bool connectionRegistered = false;
-  bool timerRegistered = false;
 };
 
 X11EditorWindow::X11EditorWindow(IGraphicsCairo& graphics) : mGraphics(graphics), mImpl(new Impl) {}
@@ -336,17 +315,15 @@ void X11EditorWindow::AttachRunLoop(IRunLoop* runLoop)
   Impl& x = *mImpl;
   x.runLoop = runLoop;
   x.connectionHandler = Steinberg::owned(new ConnectionHandler(this));
-  x.drawTimer = Steinberg::owned(new DrawTimerHandler(this));
+  x.drawTimer.reset(Timer::Create([this](Timer&) { OnDrawTimer(); }, static_cast<uint32_t>(1000 / mGraphics.FPS())));
   {
     ErrorTrap trap(x.display, &mFailedRequests);
     XSelectInput(x.display, mWindow, kInputEvents);
   }
   x.connectionRegistered =
     runLoop->registerEventHandler(x.connectionHandler, ConnectionNumber(x.display)) == Steinberg::kResultOk;
-  const int fps = mGraphics.FPS() > 0 ? mGraphics.FPS() : 25;
-  x.timerRegistered = runLoop->registerTimer(x.drawTimer, static_cast<Steinberg::Linux::TimerInterval>(1000 / fps)) ==
-                      Steinberg::kResultOk;
-  if (!x.connectionRegistered && !x.timerRegistered)
+  x.drawTimer->SetRunLoop(runLoop);
+  if (!x.connectionRegistered && !x.drawTimer->GetRunLoop())
     DetachRunLoop();
 }
 
@@ -360,14 +337,10 @@ void X11EditorWindow::DetachRunLoop()
   x.runLoop = nullptr;
   if (x.connectionRegistered)
     runLoop->unregisterEventHandler(x.connectionHandler);
-  if (x.timerRegistered)
-    runLoop->unregisterTimer(x.drawTimer);
   x.connectionRegistered = false;
-  x.timerRegistered = false;
   x.connectionHandler->Disconnect();
-  x.drawTimer->Disconnect();
   x.connectionHandler = nullptr;
-  x.drawTimer = nullptr;
+  x.drawTimer.reset();
   if (!mWindowGone)
   {
     ErrorTrap trap(x.display, &mFailedRequests);
@@ -621,7 +594,9 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
       if (e.button != Button1 && e.button != Button3)
         break;
       const IMouseMod mod = mods(e.state, e.button == Button1, e.button == Button3);
-      const bool isDouble = !mPressWasDouble && e.button == mPressButton &&
+      // While a dial is held the pointer stays at the press point, so the
+      // distance alone cannot tell a quick second drag from a double click.
+      const bool isDouble = !mPressWasDouble && !mDraggedSincePress && e.button == mPressButton &&
                             static_cast<unsigned long>(e.time - mPressTime) <= kDoubleClickMs &&
                             std::abs(e.x - mPressX) <= kDoubleClickDistance &&
                             std::abs(e.y - mPressY) <= kDoubleClickDistance;
@@ -630,6 +605,7 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
       mPressX = e.x;
       mPressY = e.y;
       mPressWasDouble = isDouble;
+      mDraggedSincePress = false;
       if (isDouble)
         mGraphics.OnMouseDblClick(x, y, mod);
       else
@@ -658,8 +634,11 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
       if (e.state & kDragButtons)
       {
         if (dX != 0.f || dY != 0.f)
-          mGraphics.OnMouseDrag(x, y, dX / scale, dY / scale,
-                                mods(e.state, (e.state & Button1Mask) != 0, (e.state & Button3Mask) != 0));
+          mDraggedSincePress = true;
+        // Also without movement: a resize gesture follows the position, and
+        // the pointer's return into the window reset the movement's reference.
+        mGraphics.OnMouseDrag(x, y, dX / scale, dY / scale,
+                              mods(e.state, (e.state & Button1Mask) != 0, (e.state & Button3Mask) != 0));
       }
       else
       {
@@ -683,7 +662,9 @@ void X11EditorWindow::HandleEvent(const XEvent& event)
     case LeaveNotify:
     {
       const XCrossingEvent& e = event.xcrossing;
-      if (e.window == mWindow && e.mode == NotifyNormal && !(e.state & kDragButtons))
+      // A drag that ends outside the window left it while the button was
+      // held; the end of the pointer grab then reports the leaving (Ungrab).
+      if (e.window == mWindow && (e.mode == NotifyNormal || e.mode == NotifyUngrab) && !(e.state & kDragButtons))
         mGraphics.OnMouseOut();
       break;
     }
@@ -711,15 +692,16 @@ void* IGraphicsLinux::OpenX11Window(unsigned long parent)
     return nullptr;
   ContextReady(1);
   mX11->AttachRunLoop(GetDelegate()->GetRunLoop());
-  if (!mX11->HasRunLoop())
-  {
-    // Nothing will tick or read events: draw the editor at the parameters'
-    // current values now. The server repaints it from the window's
-    // background whenever it is exposed.
-    GetDelegate()->SendCurrentParamValuesFromDelegate();
-    OnDrawTick();
-  }
   return GetWindow();
+}
+
+void IGraphicsLinux::OnEditorOpened()
+{
+  // Without the host's run loop nothing will tick or read events: the editor
+  // is drawn once, now that it shows the parameters' values at its restored
+  // size. The server repaints it from the window's background when exposed.
+  if (mX11 && !mX11->HasRunLoop())
+    OnDrawTick();
 }
 
 void IGraphicsLinux::CloseX11Window()

@@ -40,7 +40,8 @@ class X11EditorWindow
 {
 public:
   // Pointer behaviour: a second press of the same button within this time
-  // and distance (window pixels) of the first is a double click.
+  // and distance (window pixels) of the first is a double click, unless the
+  // first press dragged.
   static constexpr unsigned long kDoubleClickMs = 400;
   static constexpr int kDoubleClickDistance = 4;
 
@@ -55,10 +56,11 @@ public:
   X11EditorWindow(const X11EditorWindow&) = delete;
   X11EditorWindow& operator=(const X11EditorWindow&) = delete;
 
-  // Serves the connection and the drawing timer on the run loop (null: none).
-  // The timer's interval is 1000 / FPS() ms.
+  // Serves the connection and the drawing timer (the platform's Timer) on the
+  // run loop (null: none). The timer's interval is 1000 / FPS() ms.
   void AttachRunLoop(Steinberg::Linux::IRunLoop* runLoop);
-  // Unregisters both handlers; nothing of the run loop is used afterwards.
+  // Unregisters the connection's handler and ends the drawing timer; nothing
+  // of the run loop is used afterwards.
   void DetachRunLoop();
   bool HasRunLoop() const;
 
@@ -126,6 +128,8 @@ private:
   unsigned long mPressTime = 0;
   int mPressX = 0, mPressY = 0;
   bool mPressWasDouble = false;
+  // A button was held and the pointer moved since the last press.
+  bool mDraggedSincePress = false;
 };
 } // namespace igraphics
 } // namespace iplug

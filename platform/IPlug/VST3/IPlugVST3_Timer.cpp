@@ -2,6 +2,7 @@
 // host's run loop.
 #include "../IPlugTimer.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/source/fobject.h"
@@ -48,7 +49,8 @@ class RunLoopTimer final : public Timer
 {
 public:
   RunLoopTimer(ITimerFunction func, uint32_t intervalMs)
-    : mFunc(std::move(func)), mIntervalMs(intervalMs), mHandler(new TimerHandler(this), false)
+    : mFunc(std::make_shared<ITimerFunction>(std::move(func))), mIntervalMs(intervalMs),
+      mHandler(new TimerHandler(this), false)
   {
   }
 
@@ -77,10 +79,14 @@ public:
 
   IRunLoop* GetRunLoop() const override { return mRunLoop; }
 
+  // The function may destroy this timer: it is kept alive for its own call,
+  // and nothing of the timer is touched after it.
   void Tick()
   {
-    if (!mStopped && mRunLoop && mFunc)
-      mFunc(*this);
+    if (mStopped || !mRunLoop || !*mFunc)
+      return;
+    const std::shared_ptr<ITimerFunction> func = mFunc;
+    (*func)(*this);
   }
 
 private:
@@ -93,7 +99,7 @@ private:
     runLoop->unregisterTimer(mHandler);
   }
 
-  ITimerFunction mFunc;
+  std::shared_ptr<ITimerFunction> mFunc;
   uint32_t mIntervalMs;
   Steinberg::IPtr<TimerHandler> mHandler;
   // Held while registered, so that unregistering never reaches a freed run loop.
@@ -103,6 +109,8 @@ private:
 
 void PLUGIN_API TimerHandler::onTimer()
 {
+  // A tick that destroys the timer makes the run loop let go of this handler.
+  Steinberg::IPtr<TimerHandler> keep(this);
   if (mOwner)
     mOwner->Tick();
 }
