@@ -36,4 +36,17 @@ std::invoke_result_t<Body&> CallGuarded(std::invoke_result_t<Body&> failure, Bod
     return failure;
   }
 }
+// For an entry that answers nothing, such as a run loop's tick: a throw ends
+// the call and no more.
+template <class Body>
+void CallGuarded(Body&& body) noexcept
+{
+  try
+  {
+    body();
+  }
+  catch (...)
+  {
+  }
+}
 } // namespace iplug

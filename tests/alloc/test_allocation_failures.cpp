@@ -215,3 +215,33 @@ TEST_F(AllocationFailure, EditorView)
   EXPECT_EQ(view->removed(), kResultOk);
   view->release();
 }
+
+// The host's run loop ticks the open editor while memory runs out: the ticks
+// end quietly, and the editor goes on once memory is back.
+TEST_F(AllocationFailure, EditorTicks)
+{
+  vst3test::FakeRunLoop loop;
+  vst3test::RecordingFrame frame(&loop);
+  auto inst = CreateInstance();
+  ASSERT_TRUE(inst) << error;
+  IPlugView* view = inst->controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  ASSERT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_FALSE(loop.timers.empty());
+
+  const std::vector<Linux::ITimerHandler*> timers = loop.timers;
+  for (int round = 0; round < 2; ++round)
+  {
+    for (Vst::ParamID id = 0; id < 19; ++id)
+      inst->controller()->setParamNormalized(id, 0.1 * round + 0.3);
+    for (Linux::ITimerHandler* h : timers)
+      WithoutMemory([&] {
+        h->onTimer();
+        return 0;
+      });
+  }
+  loop.Tick();
+  EXPECT_EQ(view->removed(), kResultOk);
+  view->release();
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../IPlug/IPlugAPIBase.h"
+#include "../../IPlug/IPlugBoundary.h"
 #include "../../IPlug/IPlugTimer.h"
 #include "../Drawing/IGraphicsCairo.h"
 #include "../IGraphicsEditorDelegate.h"
@@ -122,7 +123,7 @@ public:
     // then lets go of this handler: keep it until the call returns.
     Steinberg::IPtr<ConnectionHandler> keep(this);
     if (mOwner)
-      mOwner->ProcessEvents();
+      CallGuarded([&] { mOwner->ProcessEvents(); });
   }
 
   OBJ_METHODS(ConnectionHandler, FObject)

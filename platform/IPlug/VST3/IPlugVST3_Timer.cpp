@@ -8,6 +8,8 @@
 #include "base/source/fobject.h"
 #include "pluginterfaces/gui/iplugview.h"
 
+#include "../IPlugBoundary.h"
+
 namespace Steinberg
 {
 namespace Linux
@@ -112,7 +114,7 @@ void PLUGIN_API TimerHandler::onTimer()
   // A tick that destroys the timer makes the run loop let go of this handler.
   Steinberg::IPtr<TimerHandler> keep(this);
   if (mOwner)
-    mOwner->Tick();
+    CallGuarded([&] { mOwner->Tick(); });
 }
 } // namespace
 
