@@ -9,8 +9,12 @@
 //       the two files hold the same samples.
 //   sonderlow_render_check differ A.wav B.wav
 //       the files differ in at least one sample (a setting took effect).
+//   sonderlow_render_check level A.wav
+//       prints the number of frames, the peak magnitude and the number of
+//       samples beyond full scale.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,18 +87,35 @@ int Usage()
 {
   std::fputs("usage: sonderlow_render_check direct IN.wav OUT.wav --block N --precision 32|64 "
              "[--set ID=NORMALISED] [--set-plain ID=VALUE]\n"
-             "       sonderlow_render_check same|differ A.wav B.wav\n",
+             "       sonderlow_render_check same|differ A.wav B.wav\n"
+             "       sonderlow_render_check level A.wav\n",
              stderr);
   return 2;
 }
 } // namespace
 
+int Level(const std::vector<double>& x)
+{
+  double peak = 0.0;
+  size_t beyond = 0;
+  for (const double v : x)
+  {
+    peak = std::max(peak, std::fabs(v));
+    if (std::fabs(v) > 1.0)
+      ++beyond;
+  }
+  std::printf("%zu frames, peak %.4g, %zu beyond full scale\n", x.size(), peak, beyond);
+  return 0;
+}
+
 int main(int argc, char** argv)
 {
+  std::vector<double> a, b;
+  if (argc == 3 && std::string(argv[1]) == "level")
+    return ReadMono(argv[2], a) ? Level(a) : 1;
   if (argc < 4)
     return Usage();
   const std::string mode = argv[1];
-  std::vector<double> a, b;
   int formatB = 0;
   if (!ReadMono(argv[2], a) || !ReadMono(argv[3], b, &formatB))
     return 1;

@@ -451,6 +451,21 @@ int32 findAudioEffectClass(IPluginFactory* factory, PClassInfo& info)
   return -1;
 }
 
+bool findBypassParameter(IEditController* controller, ParamID& id)
+{
+  const int32 n = controller ? controller->getParameterCount() : 0;
+  for (int32 i = 0; i < n; ++i)
+  {
+    ParameterInfo info{};
+    if (controller->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kIsBypass))
+    {
+      id = info.id;
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace

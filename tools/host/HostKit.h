@@ -229,6 +229,10 @@ private:
 // Index of the first class of the "Audio Module Class" category, or -1.
 Steinberg::int32 findAudioEffectClass(Steinberg::IPluginFactory* factory, Steinberg::PClassInfo& info);
 
+// Id of the controller's bypass parameter (the one flagged kIsBypass); false
+// when it has none.
+bool findBypassParameter(Steinberg::Vst::IEditController* controller, Steinberg::Vst::ParamID& id);
+
 // One instance: its component, the processor and controller of the same
 // object (or a controller of its own class, when the component names one).
 class Instance

@@ -4,18 +4,20 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "EditCommand.h"
 #include "HostKit.h"
 #include "Melody.h"
+#include "Settings.h"
+#include "WavHeader.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -25,20 +27,22 @@ namespace
 {
 const char* kUsage =
   "usage:\n"
+  "  sonderlow-host help | -h | --help | COMMAND --help\n"
+  "      this text\n"
   "  sonderlow-host info BUNDLE\n"
   "      the factory's vendor and classes\n"
   "  sonderlow-host params BUNDLE\n"
   "      the instance's parameters: id, name, range and default\n"
   "  sonderlow-host render BUNDLE IN.wav OUT.wav [options]\n"
-  "      passes a mono WAV file through the plug-in\n"
+  "      passes a mono WAV file through the plug-in at the file's own sample rate\n"
   "      --block N            block size in samples (default 512)\n"
-  "      --rate R             sample rate for the plug-in and OUT.wav (default: that of IN.wav)\n"
   "      --float32|--float64  sample size of the processing (default 32-bit)\n"
   "      --format F           OUT.wav samples: float (default), double, pcm16, pcm24\n"
   "      --set P=V            parameter P (id or name) to normalised value V in [0, 1]\n"
   "      --set-plain P=V      parameter P to value V in its own units\n"
-  "      --load-state FILE    restore a saved state before rendering\n"
+  "      --load-state FILE    restore a saved state, bypass included, before rendering\n"
   "      --save-state FILE    save the state after rendering\n"
+  "      a warning on standard error tells when OUT.wav goes beyond full scale\n"
   "  sonderlow-host melody OUT.wav [--rate R]\n"
   "      writes the demo melody (32-bit float WAV)\n"
   "  sonderlow-host edit BUNDLE [--seconds S] [--screenshot FILE]\n"
@@ -51,6 +55,8 @@ int Fail(const std::string& message)
   std::fprintf(stderr, "sonderlow-host: %s\n", message.c_str());
   return 1;
 }
+
+void Warn(const std::string& message) { std::fprintf(stderr, "sonderlow-host: warning: %s\n", message.c_str()); }
 
 std::string Utf16ToUtf8(const char16* s, size_t max)
 {
@@ -109,19 +115,6 @@ bool ParseInt(const std::string& text, long min, long max, long& value)
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || v < min || v > max)
-    return false;
-  value = v;
-  return true;
-}
-
-bool ParseDouble(const std::string& text, double& value)
-{
-  if (text.empty())
-    return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v))
     return false;
   value = v;
   return true;
@@ -231,30 +224,30 @@ int Info(const std::string& bundle)
 
 struct ParamSetting
 {
-  std::string name;
-  double value;
-  bool plain;
+  sonderlow::NameValue setting;
+  bool plain; // in the parameter's units, else normalised
 };
 
-// Finds a parameter by its id or its title.
-bool FindParam(IEditController* c, const std::string& name, ParameterInfo& found)
+// What a setting may name: each parameter by its id or title, with the range
+// of a plain or a normalised value.
+std::vector<sonderlow::SettingTarget> SettingTargets(IEditController* c, bool plain)
 {
-  long id = -1;
-  const bool numeric = ParseInt(name, 0, std::numeric_limits<int32_t>::max(), id);
+  std::vector<sonderlow::SettingTarget> targets;
   const int32 n = c->getParameterCount();
   for (int32 i = 0; i < n; ++i)
   {
     ParameterInfo info{};
     if (c->getParameterInfo(i, info) != kResultOk)
       continue;
-    if ((numeric && info.id == static_cast<ParamID>(id)) ||
-        (!numeric && Utf16ToUtf8(info.title, sizeof(info.title) / sizeof(info.title[0])) == name))
+    sonderlow::SettingTarget t{Utf16ToUtf8(info.title, sizeof(info.title) / sizeof(info.title[0])), info.id, 0.0, 1.0};
+    if (plain)
     {
-      found = info;
-      return true;
+      t.lo = c->normalizedParamToPlain(info.id, 0.0);
+      t.hi = c->normalizedParamToPlain(info.id, 1.0);
     }
+    targets.push_back(t);
   }
-  return false;
+  return targets;
 }
 
 int Params(const std::string& bundle)
@@ -287,7 +280,6 @@ int Params(const std::string& bundle)
 struct RenderOptions
 {
   long block = 512;
-  long rate = 0;
   int32 sampleSize = kSample32;
   int format = SF_FORMAT_FLOAT;
   std::vector<ParamSetting> params;
@@ -295,17 +287,24 @@ struct RenderOptions
 };
 
 // An open sound file; one being written is removed again unless keep() was
-// called, so that a failed render leaves no half-written output.
+// called, so that a failed render leaves no output.
 struct SndFile
 {
   SNDFILE* f = nullptr;
   std::string removeOnFailure;
 
+  // Completes the file, which is still removed unless keep() follows.
+  bool close()
+  {
+    const bool ok = !f || sf_close(f) == 0;
+    f = nullptr;
+    return ok;
+  }
   bool keep()
   {
-    removeOnFailure.clear();
-    const bool ok = sf_close(f) == 0;
-    f = nullptr;
+    const bool ok = close();
+    if (ok)
+      removeOnFailure.clear();
     return ok;
   }
   ~SndFile()
@@ -323,24 +322,91 @@ bool SameFile(const std::string& a, const std::string& b)
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The host's own words for a file the sound-file library cannot open.
+std::string WhyUnreadable(const std::string& path)
+{
+  const int code = sf_error(nullptr);
+  const std::string library = sf_strerror(nullptr);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return std::strerror(errno);
+  if (S_ISDIR(st.st_mode))
+    return "a folder, not a sound file";
+  if (std::FILE* f = std::fopen(path.c_str(), "rb"))
+    std::fclose(f);
+  else
+    return std::strerror(errno);
+  if (st.st_size == 0)
+    return "the file is empty";
+  WavHeader h;
+  if (ReadWavHeader(path, h))
+  {
+    if (h.sampleRate == 0)
+      return "the WAV header gives a sample rate of 0 Hz";
+    if (h.channels == 0)
+      return "the WAV header gives 0 channels";
+  }
+  if (code == SF_ERR_UNRECOGNISED_FORMAT)
+    return "not a sound file of a format the host reads (WAV, AIFF, FLAC and others)";
+  return "not a sound file the host can read (" + library + ")";
+}
+
+// The frames a file's header claims: a WAV data chunk may claim more than the
+// file holds, which the library quietly corrects.
+sf_count_t ClaimedFrames(const std::string& path, const SF_INFO& info)
+{
+  WavHeader h;
+  const int64_t wav = ReadWavHeader(path, h) ? h.claimedFrames() : -1;
+  return std::max<sf_count_t>(info.frames, static_cast<sf_count_t>(wav));
+}
+
+// The largest magnitude of the output and how many samples exceed full scale.
+struct Level
+{
+  double peak = 0.0;
+  sf_count_t beyond = 0;
+
+  void add(const double* x, sf_count_t n)
+  {
+    for (sf_count_t i = 0; i < n; ++i)
+    {
+      const double a = std::fabs(x[i]);
+      peak = std::max(peak, a);
+      beyond += a > 1.0;
+    }
+  }
+};
+
+const char* FormatName(int format)
+{
+  switch (format)
+  {
+  case SF_FORMAT_PCM_16: return "pcm16";
+  case SF_FORMAT_PCM_24: return "pcm24";
+  case SF_FORMAT_DOUBLE: return "double";
+  default: return "float";
+  }
+}
+
 int Render(const std::string& bundle, const std::string& inPath, const std::string& outPath, const RenderOptions& o)
 {
   SF_INFO inInfo{};
   SndFile in;
   in.f = sf_open(inPath.c_str(), SFM_READ, &inInfo);
   if (!in.f)
-    return Fail(inPath + ": " + sf_strerror(nullptr));
+    return Fail(inPath + ": " + WhyUnreadable(inPath));
   if (inInfo.channels != 1)
     return Fail(inPath + ": " + std::to_string(inInfo.channels) + " channels; the plug-in takes a mono file");
   if (SameFile(inPath, outPath))
     return Fail(outPath + ": the output would overwrite the input");
-  const long rate = o.rate > 0 ? o.rate : inInfo.samplerate;
+  const sf_count_t claimed = ClaimedFrames(inPath, inInfo);
 
   Session s;
   std::string error;
   if (!s.open(bundle, error) || !s.createInstance(error))
     return Fail(error);
   IEditController* c = s.instance->controller();
+  BlockRunner runner(*s.instance, o.sampleSize, static_cast<int32>(o.block), static_cast<double>(inInfo.samplerate));
 
   if (!o.loadState.empty())
   {
@@ -349,34 +415,33 @@ int Render(const std::string& bundle, const std::string& inPath, const std::stri
       return Fail(state.error());
     if (s.instance->loadState(state) != kResultOk)
       return Fail(o.loadState + ": the plug-in does not accept this state");
+    // A state sets the controller's bypass parameter; the processor learns
+    // it from the first block, as from a DAW that opens a project.
+    ParamID bypass = 0;
+    if (findBypassParameter(c, bypass))
+      runner.queue(bypass, c->getParamNormalized(bypass));
   }
 
-  BlockRunner runner(*s.instance, o.sampleSize, static_cast<int32>(o.block), static_cast<double>(rate));
+  // Settings follow the state, and a later one for the same parameter wins.
+  const std::vector<sonderlow::SettingTarget> plainTargets = SettingTargets(c, true);
+  const std::vector<sonderlow::SettingTarget> normalizedTargets = SettingTargets(c, false);
   for (const ParamSetting& ps : o.params)
   {
-    ParameterInfo info{};
-    if (!FindParam(c, ps.name, info))
-      return Fail("no parameter " + ps.name + " (see the params command)");
-    double normalized = ps.value;
-    if (ps.plain)
-    {
-      const double lo = c->normalizedParamToPlain(info.id, 0.0);
-      const double hi = c->normalizedParamToPlain(info.id, 1.0);
-      if (ps.value < std::min(lo, hi) || ps.value > std::max(lo, hi))
-        return Fail(ps.name + "=" + std::to_string(ps.value) + " lies outside the parameter's range");
-      normalized = c->plainParamToNormalized(info.id, ps.value);
-    }
-    if (!(normalized >= 0.0 && normalized <= 1.0))
-      return Fail(ps.name + ": a normalised value lies between 0 and 1");
-    c->setParamNormalized(info.id, normalized);
-    runner.queue(info.id, normalized);
+    const sonderlow::SettingTarget* t =
+      sonderlow::ResolveSetting(ps.setting, ps.plain ? plainTargets : normalizedTargets, error);
+    if (!t)
+      return Fail(error);
+    const ParamID id = static_cast<ParamID>(t->id);
+    const double normalized = ps.plain ? c->plainParamToNormalized(id, ps.setting.value) : ps.setting.value;
+    c->setParamNormalized(id, normalized);
+    runner.queue(id, normalized);
   }
 
   if (!runner.start(error))
     return Fail(error);
 
   SF_INFO outInfo{};
-  outInfo.samplerate = static_cast<int>(rate);
+  outInfo.samplerate = inInfo.samplerate;
   outInfo.channels = 1;
   outInfo.format = SF_FORMAT_WAV | o.format;
   SndFile out;
@@ -384,24 +449,29 @@ int Render(const std::string& bundle, const std::string& inPath, const std::stri
   if (!out.f)
     return Fail(outPath + ": " + sf_strerror(nullptr));
   out.removeOnFailure = outPath;
-  if (o.format == SF_FORMAT_PCM_16 || o.format == SF_FORMAT_PCM_24)
+  const bool pcm = o.format == SF_FORMAT_PCM_16 || o.format == SF_FORMAT_PCM_24;
+  if (pcm)
     sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
   std::vector<double> inBuf(static_cast<size_t>(o.block)), outBuf(static_cast<size_t>(o.block));
+  sf_count_t arrived = 0;
+  Level level;
   for (;;)
   {
     const sf_count_t n = sf_readf_double(in.f, inBuf.data(), o.block);
     if (n <= 0)
       break;
+    arrived += n;
     if (runner.process(inBuf.data(), outBuf.data(), static_cast<int32>(n)) != kResultOk)
       return Fail("process fails");
+    level.add(outBuf.data(), n);
     if (sf_writef_double(out.f, outBuf.data(), n) != n)
       return Fail(outPath + ": " + sf_strerror(out.f));
   }
   if (sf_error(in.f) != SF_ERR_NO_ERROR)
     return Fail(inPath + ": " + sf_strerror(in.f));
   runner.stop();
-  if (!out.keep())
+  if (!out.close())
     return Fail(outPath + ": the file could not be completed");
 
   if (!o.saveState.empty())
@@ -414,6 +484,19 @@ int Render(const std::string& bundle, const std::string& inPath, const std::stri
       std::remove(o.saveState.c_str());
       return Fail(o.saveState + ": the state could not be saved");
     }
+  }
+  out.keep();
+
+  if (arrived < claimed)
+    Warn(inPath + ": the header claims " + std::to_string(claimed) + " frames but only " + std::to_string(arrived) +
+         " arrived; those were rendered");
+  if (level.beyond > 0)
+  {
+    char peak[64];
+    std::snprintf(peak, sizeof(peak), "%.4g (%+.1f dBFS)", level.peak, 20.0 * std::log10(level.peak));
+    Warn(outPath + ": the output goes beyond full scale, to a peak of " + peak + "; " + std::to_string(level.beyond) +
+         (pcm ? std::string(" samples were clipped in ") + FormatName(o.format)
+              : std::string(" samples beyond it are kept as they are in ") + FormatName(o.format)));
   }
   return 0;
 }
@@ -440,30 +523,28 @@ int Melody(const std::string& outPath, long rate)
   return 0;
 }
 
-bool ParseSetting(const std::string& arg, bool plain, ParamSetting& s)
-{
-  const size_t eq = arg.rfind('=');
-  if (eq == std::string::npos || eq == 0)
-    return false;
-  s.name = arg.substr(0, eq);
-  s.plain = plain;
-  return ParseDouble(arg.substr(eq + 1), s.value);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "-h" || args[0] == "--help")
-  {
-    std::fputs(kUsage, args.empty() ? stderr : stdout);
-    return args.empty() ? 2 : 0;
-  }
-  const std::string& cmd = args[0];
   auto usage = [](const std::string& why) {
     std::fprintf(stderr, "sonderlow-host: %s\n%s", why.c_str(), kUsage);
     return 2;
   };
+  if (args.empty())
+  {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string& cmd = args[0];
+  const auto isHelp = [](const std::string& a) { return a == "-h" || a == "--help"; };
+  const bool command = cmd == "info" || cmd == "params" || cmd == "render" || cmd == "melody" || cmd == "edit";
+  if (cmd == "help" || isHelp(cmd) || (command && std::any_of(args.begin() + 1, args.end(), isHelp)))
+  {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
 
   if ((cmd == "info" || cmd == "params") && args.size() == 2)
     return cmd == "info" ? Info(args[1]) : Params(args[1]);
@@ -488,15 +569,14 @@ int main(int argc, char** argv)
     {
       const std::string& a = args[i];
       const bool hasValue = i + 1 < args.size();
-      ParamSetting ps;
       if (a == "--float32")
         o.sampleSize = kSample32;
       else if (a == "--float64")
         o.sampleSize = kSample64;
       else if (a == "--block" && hasValue && ParseInt(args[i + 1], 1, 1 << 20, o.block))
         ++i;
-      else if (a == "--rate" && hasValue && ParseInt(args[i + 1], 1000, 768000, o.rate))
-        ++i;
+      else if (a == "--rate")
+        return usage("render takes the sample rate of IN.wav; the host does not resample (convert the file first)");
       else if (a == "--format" && hasValue)
       {
         const std::string& f = args[++i];
@@ -511,10 +591,13 @@ int main(int argc, char** argv)
         else
           return usage("unknown format " + f);
       }
-      else if ((a == "--set" || a == "--set-plain") && hasValue && ParseSetting(args[i + 1], a == "--set-plain", ps))
+      else if ((a == "--set" || a == "--set-plain") && hasValue)
       {
+        ParamSetting ps{{}, a == "--set-plain"};
+        std::string why;
+        if (!sonderlow::ParseSetting(args[++i], ps.setting, why))
+          return usage(why);
         o.params.push_back(ps);
-        ++i;
       }
       else if (a == "--load-state" && hasValue)
         o.loadState = args[++i];

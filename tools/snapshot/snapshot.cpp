@@ -3,38 +3,41 @@
 //
 //   sonderlow_snapshot OUT.png [--scale S] [--set NAME=VALUE]...
 //
-// NAME is a parameter's name or index, VALUE a plain value in its units.
+// NAME is a parameter's name or index, VALUE a plain value in its units and
+// range.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "IGraphics/Platforms/IGraphicsLinux.h"
+#include "Settings.h"
 #include "Sonderlow.h"
 
 using namespace iplug::igraphics;
 
 namespace
 {
-int Usage()
+int Usage(const std::string& why = std::string())
 {
+  if (!why.empty())
+    std::fprintf(stderr, "sonderlow_snapshot: %s\n", why.c_str());
   std::fprintf(stderr, "usage: sonderlow_snapshot OUT.png [--scale S] [--set NAME=VALUE]...\n");
   return 2;
 }
 
-int FindParam(Sonderlow& plug, const std::string& name)
+// What a setting may name: each parameter by its name or index, with its range.
+std::vector<sonderlow::SettingTarget> SettingTargets(Sonderlow& plug)
 {
+  std::vector<sonderlow::SettingTarget> targets;
   for (int i = 0; i < plug.NParams(); ++i)
   {
-    if (name == plug.GetParam(i)->GetName())
-      return i;
+    const iplug::IParam* p = plug.GetParam(i);
+    targets.push_back({p->GetName(), i, p->GetMin(), p->GetMax()});
   }
-  char* end = nullptr;
-  const long idx = std::strtol(name.c_str(), &end, 10);
-  if (!name.empty() && *end == '\0' && idx >= 0 && idx < plug.NParams())
-    return static_cast<int>(idx);
-  return -1;
+  return targets;
 }
 } // namespace
 
@@ -45,6 +48,7 @@ int main(int argc, char** argv)
   const char* out = argv[1];
   float scale = 1.f;
   std::unique_ptr<Sonderlow> plug(new Sonderlow(InstanceInfo()));
+  const std::vector<sonderlow::SettingTarget> targets = SettingTargets(*plug);
 
   for (int i = 2; i < argc; ++i)
   {
@@ -57,19 +61,17 @@ int main(int argc, char** argv)
     }
     else if (!std::strcmp(argv[i], "--set") && i + 1 < argc)
     {
-      const std::string arg = argv[++i];
-      const size_t eq = arg.find('=');
-      const int idx = eq == std::string::npos ? -1 : FindParam(*plug, arg.substr(0, eq));
-      if (idx < 0)
+      sonderlow::NameValue setting;
+      std::string why;
+      if (!sonderlow::ParseSetting(argv[++i], setting, why))
+        return Usage(why);
+      const sonderlow::SettingTarget* target = sonderlow::ResolveSetting(setting, targets, why);
+      if (!target)
       {
-        std::fprintf(stderr, "sonderlow_snapshot: no parameter %s\n", arg.substr(0, eq).c_str());
-        return 2;
+        std::fprintf(stderr, "sonderlow_snapshot: %s\n", why.c_str());
+        return 1;
       }
-      char* end = nullptr;
-      const double v = std::strtod(arg.c_str() + eq + 1, &end);
-      if (*end != '\0')
-        return Usage();
-      plug->GetParam(idx)->Set(v);
+      plug->GetParam(static_cast<int>(target->id))->Set(setting.value);
     }
     else
     {

@@ -1,0 +1,48 @@
+# The host's report of an output beyond full scale, held against the samples.
+# IN is rendered with SETTINGS into every output format; the float render's
+# own samples give the peak and the count beyond full scale that each report
+# must name. Float formats keep those samples, PCM formats clip them.
+#   HOST, BUNDLE, IN, WORK, CHECK, SETTINGS
+function(render format)
+  execute_process(COMMAND ${HOST} render ${BUNDLE} ${IN} ${WORK}/clip_${format}.wav --format ${format} ${SETTINGS}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "render to ${format}: exit status ${rc}\n${err}")
+  endif()
+  execute_process(COMMAND ${CHECK} level ${WORK}/clip_${format}.wav RESULT_VARIABLE rc OUTPUT_VARIABLE level)
+  if(NOT rc EQUAL 0 OR NOT level MATCHES "peak ([^,]+), ([0-9]+) beyond")
+    message(FATAL_ERROR "clip_${format}.wav: ${level}")
+  endif()
+  set(report "${err}" PARENT_SCOPE)
+  set(peak "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(beyond "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
+
+function(expect_in report text)
+  string(FIND "${report}" "${text}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the report does not say \"${text}\":\n${report}")
+  endif()
+endfunction()
+
+render(float)
+set(want_peak "${peak}")
+set(want_beyond "${beyond}")
+if(want_beyond EQUAL 0)
+  message(FATAL_ERROR "the settings never go beyond full scale: nothing to report")
+endif()
+foreach(format float double pcm16 pcm24)
+  render(${format})
+  expect_in("${report}" "to a peak of ${want_peak} ")
+  if(format MATCHES "^pcm")
+    expect_in("${report}" "${want_beyond} samples were clipped in ${format}")
+    set(kept 0)
+  else()
+    expect_in("${report}" "${want_beyond} samples beyond it are kept as they are in ${format}")
+    set(kept ${want_beyond})
+  endif()
+  if(NOT beyond EQUAL kept)
+    message(FATAL_ERROR "clip_${format}.wav: ${beyond} samples beyond full scale instead of ${kept}")
+  endif()
+  message(STATUS "${format}: ${report}")
+endforeach()
