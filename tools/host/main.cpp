@@ -399,6 +399,11 @@ int Render(const std::string& bundle, const std::string& inPath, const std::stri
     return Fail(inPath + ": " + std::to_string(inInfo.channels) + " channels; the plug-in takes a mono file");
   if (SameFile(inPath, outPath))
     return Fail(outPath + ": the output would overwrite the input");
+  // Nor may a state and a sound file take each other's place.
+  if (!o.saveState.empty() && (SameFile(o.saveState, inPath) || o.saveState == outPath || SameFile(o.saveState, outPath)))
+    return Fail(o.saveState + ": the state would overwrite a sound file of this render");
+  if (!o.loadState.empty() && SameFile(o.loadState, outPath))
+    return Fail(outPath + ": the output would overwrite the state it starts from");
   const sf_count_t claimed = ClaimedFrames(inPath, inInfo);
 
   Session s;
