@@ -8,21 +8,8 @@
 
 namespace iplug
 {
-template <class Body>
-std::invoke_result_t<Body&> CallGuarded(std::invoke_result_t<Body&> failure, Body&& body) noexcept
-{
-  try
-  {
-    return body();
-  }
-  catch (...)
-  {
-    return failure;
-  }
-}
-
-// As above; undo puts the object back as it was before the body began. It
-// must not throw itself.
+// undo puts the object back as it was before the body began. It must not
+// throw itself.
 template <class Body, class Undo>
 std::invoke_result_t<Body&> CallGuarded(std::invoke_result_t<Body&> failure, Body&& body, Undo&& undo) noexcept
 {
@@ -36,6 +23,14 @@ std::invoke_result_t<Body&> CallGuarded(std::invoke_result_t<Body&> failure, Bod
     return failure;
   }
 }
+
+// For a body that leaves nothing to undo.
+template <class Body>
+std::invoke_result_t<Body&> CallGuarded(std::invoke_result_t<Body&> failure, Body&& body) noexcept
+{
+  return CallGuarded(failure, body, [] {});
+}
+
 // For an entry that answers nothing, such as a run loop's tick: a throw ends
 // the call and no more.
 template <class Body>

@@ -63,9 +63,8 @@ public:
   tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
   tresult PLUGIN_API terminate() SMTG_OVERRIDE;
 
-  // Neither state is kept unless a derived class says otherwise.
-  tresult getEditorState(IBStream* state) SMTG_OVERRIDE { (void)state; return kResultOk; }
-  tresult setEditorState(IBStream* state) SMTG_OVERRIDE { (void)state; return kResultOk; }
+  // The component keeps no state unless a derived class says otherwise; the
+  // editor state is the derived class's.
   tresult saveComponentState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
   tresult loadComponentState(IBStream* state) SMTG_OVERRIDE { (void)state; return kNotImplemented; }
 

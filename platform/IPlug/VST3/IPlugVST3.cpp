@@ -85,7 +85,7 @@ tresult IPlugVST3::InitializeParts(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::terminate()
 {
-  return CallGuarded(kResultFalse, [&] { return TerminateParts(); });
+  return TerminateParts();
 }
 
 tresult IPlugVST3::TerminateParts() noexcept

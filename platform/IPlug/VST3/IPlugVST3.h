@@ -97,8 +97,8 @@ public:
   static constexpr uint32_t kTimerIntervalMs = 20;
 
 private:
-  // initialize and terminate, which the host reaches through the guard;
-  // TerminateParts also undoes a partial InitializeParts.
+  // initialize (which the host reaches through the guard) and terminate;
+  // TerminateParts, which cannot throw, also undoes a partial InitializeParts.
   Steinberg::tresult InitializeParts(Steinberg::FUnknown* context);
   Steinberg::tresult TerminateParts() noexcept;
 
